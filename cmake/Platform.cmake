@@ -1,0 +1,19 @@
+# One platform backend per OS; Windows binaries carry no runtime DLLs of the toolchain.
+if(WIN32)
+    set(LV_PLATFORM_BACKEND win)
+    add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    set(LV_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set(LV_WIN32_X86 TRUE)
+    endif()
+else()
+    set(LV_PLATFORM_BACKEND posix)
+    set(LV_STATIC_RUNTIME)
+endif()
+
+# Links a program or library of ours so that it runs without the toolchain's DLLs.
+function(lv_static_runtime target)
+    if(WIN32)
+        target_link_options(${target} PRIVATE ${LV_STATIC_RUNTIME})
+    endif()
+endfunction()

@@ -1,0 +1,40 @@
+// Thin TCP/IPv4 socket layer: one backend per OS (Winsock 1.1 on Windows, BSD sockets elsewhere).
+#pragma once
+
+#include <cstdint>
+
+namespace lv::net {
+
+using SocketHandle = std::intptr_t;
+constexpr SocketHandle kInvalidSocket = -1;
+
+// Socket errors the bridge tells apart; everything else is Other.
+enum class NetError { None, NetDown, NetReset, ConnReset, Shutdown, TimedOut, WouldBlock, Other };
+
+bool Startup();  // WSAStartup(0x0101) on Windows; nothing elsewhere
+void Cleanup();
+
+// Host look-ups; the result is the first IPv4 address of the host entry.
+bool LookupByAddress(const std::uint8_t address[4], std::uint8_t out[4]);
+bool LookupByName(const char* name, std::uint8_t out[4]);
+
+SocketHandle CreateTcpSocket();
+bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port);
+bool BindLoopback(SocketHandle s, std::uint16_t port);
+bool Listen(SocketHandle s, int backlog);
+SocketHandle Accept(SocketHandle listening);
+bool SetNonBlocking(SocketHandle s, bool on);
+bool SetNoDelay(SocketHandle s);
+// Wakes any thread blocked on the socket, then releases it.
+void Close(SocketHandle s);
+
+// Bytes sent (possibly fewer than asked), or -1 on error. Never raises SIGPIPE.
+int Send(SocketHandle s, const void* data, int length);
+// Bytes received, 0 when the peer closed, -1 on error.
+int Receive(SocketHandle s, void* data, int length, bool peek);
+
+// The error of the last failed call on this thread, and a way to set it (tests).
+NetError LastError();
+void SetLastError(NetError e);
+
+}  // namespace lv::net

@@ -1,0 +1,191 @@
+#include "platform/net.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace lv::net {
+namespace {
+
+thread_local NetError lastError = NetError::None;
+
+NetError MapErrno(int e) {
+    switch (e) {
+        case 0:
+            return NetError::None;
+        case ENETDOWN:
+        case ENETUNREACH:
+            return NetError::NetDown;
+        case ENETRESET:
+        case ECONNABORTED:
+            return NetError::NetReset;
+        case ECONNRESET:
+        case EPIPE:
+            return NetError::ConnReset;
+        case ESHUTDOWN:
+        case EBADF:
+        case ENOTCONN:
+        case ENOTSOCK:
+            return NetError::Shutdown;
+        case ETIMEDOUT:
+            return NetError::TimedOut;
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return NetError::WouldBlock;
+        default:
+            return NetError::Other;
+    }
+}
+
+void Fail() { lastError = MapErrno(errno); }
+
+int Fd(SocketHandle s) { return static_cast<int>(s); }
+
+bool FirstIPv4(const char* host, std::uint8_t out[4]) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return false;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
+    std::memcpy(out, &in->sin_addr, 4);
+    freeaddrinfo(list);
+    return true;
+}
+
+}  // namespace
+
+bool Startup() { return true; }
+void Cleanup() {}
+
+bool LookupByAddress(const std::uint8_t address[4], std::uint8_t out[4]) {
+    // A dotted address is used as it stands: its host entry would carry the
+    // same address, and a missing reverse (PTR) record must not stop a connect.
+    std::memcpy(out, address, 4);
+    return true;
+}
+
+bool LookupByName(const char* name, std::uint8_t out[4]) {
+    if (name == nullptr) return false;
+    return FirstIPv4(name, out);
+}
+
+SocketHandle CreateTcpSocket() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) {
+        Fail();
+        return kInvalidSocket;
+    }
+    return fd;
+}
+
+bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    std::memcpy(&sa.sin_addr, address, 4);
+    int r;
+    do {
+        r = connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) Fail();
+    return r == 0;
+}
+
+bool BindLoopback(SocketHandle s, std::uint16_t port) {
+    int one = 1;
+    setsockopt(Fd(s), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool Listen(SocketHandle s, int backlog) {
+    if (listen(Fd(s), backlog) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+SocketHandle Accept(SocketHandle listening) {
+    int fd;
+    do {
+        fd = accept4(Fd(listening), nullptr, nullptr, SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Fail();
+        return kInvalidSocket;
+    }
+    return fd;
+}
+
+bool SetNonBlocking(SocketHandle s, bool on) {
+    int flags = fcntl(Fd(s), F_GETFL, 0);
+    if (flags < 0) return false;
+    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(Fd(s), F_SETFL, flags) == 0;
+}
+
+bool SetNoDelay(SocketHandle s) {
+    int one = 1;
+    return setsockopt(Fd(s), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
+}
+
+void Close(SocketHandle s) {
+    if (s == kInvalidSocket) return;
+    // close() alone does not wake a thread blocked in recv() on Linux.
+    shutdown(Fd(s), SHUT_RDWR);
+    close(Fd(s));
+}
+
+int Send(SocketHandle s, const void* data, int length) {
+    if (s == kInvalidSocket) {
+        lastError = NetError::Shutdown;
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = send(Fd(s), data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        Fail();
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+int Receive(SocketHandle s, void* data, int length, bool peek) {
+    if (s == kInvalidSocket) {
+        lastError = NetError::Shutdown;
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = recv(Fd(s), data, static_cast<size_t>(length), peek ? MSG_PEEK : 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        Fail();
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+NetError LastError() { return lastError; }
+void SetLastError(NetError e) { lastError = e; }
+
+}  // namespace lv::net

@@ -1,0 +1,155 @@
+#include "platform/net.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+
+namespace lv::net {
+namespace {
+
+thread_local NetError lastError = NetError::None;
+
+NetError MapWsa(int e) {
+    switch (e) {
+        case 0:
+            return NetError::None;
+        case WSAENETDOWN:
+            return NetError::NetDown;
+        case WSAENETRESET:
+            return NetError::NetReset;
+        case WSAECONNRESET:
+            return NetError::ConnReset;
+        case WSAESHUTDOWN:
+            return NetError::Shutdown;
+        case WSAETIMEDOUT:
+            return NetError::TimedOut;
+        case WSAEWOULDBLOCK:
+            return NetError::WouldBlock;
+        default:
+            return NetError::Other;
+    }
+}
+
+void Fail() { lastError = MapWsa(WSAGetLastError()); }
+
+SOCKET Sock(SocketHandle s) { return static_cast<SOCKET>(s); }
+
+}  // namespace
+
+bool Startup() {
+    WSADATA data;
+    return WSAStartup(0x0101, &data) == 0;
+}
+
+void Cleanup() { WSACleanup(); }
+
+bool LookupByAddress(const std::uint8_t address[4], std::uint8_t out[4]) {
+    std::memcpy(out, address, 4);
+    return true;
+}
+
+bool LookupByName(const char* name, std::uint8_t out[4]) {
+    if (name == nullptr) return false;
+    hostent* h = gethostbyname(name);
+    if (h == nullptr || h->h_addrtype != AF_INET || h->h_addr_list == nullptr ||
+        h->h_addr_list[0] == nullptr)
+        return false;
+    std::memcpy(out, h->h_addr_list[0], 4);
+    return true;
+}
+
+SocketHandle CreateTcpSocket() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) {
+        Fail();
+        return kInvalidSocket;
+    }
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return static_cast<SocketHandle>(s);
+}
+
+bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    std::memcpy(&sa.sin_addr, address, 4);
+    if (connect(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool BindLoopback(SocketHandle s, std::uint16_t port) {
+    // Exclusive use of the port: nobody else may bind it while we listen.
+    BOOL one = TRUE;
+    setsockopt(Sock(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char*>(&one), sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool Listen(SocketHandle s, int backlog) {
+    if (listen(Sock(s), backlog) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+SocketHandle Accept(SocketHandle listening) {
+    SOCKET s = accept(Sock(listening), nullptr, nullptr);
+    if (s == INVALID_SOCKET) {
+        Fail();
+        return kInvalidSocket;
+    }
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return static_cast<SocketHandle>(s);
+}
+
+bool SetNonBlocking(SocketHandle s, bool on) {
+    u_long mode = on ? 1 : 0;
+    return ioctlsocket(Sock(s), FIONBIO, &mode) == 0;
+}
+
+bool SetNoDelay(SocketHandle s) {
+    BOOL one = TRUE;
+    return setsockopt(Sock(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&one),
+                      sizeof one) == 0;
+}
+
+void Close(SocketHandle s) {
+    if (s == kInvalidSocket) return;
+    shutdown(Sock(s), SD_BOTH);
+    closesocket(Sock(s));
+}
+
+int Send(SocketHandle s, const void* data, int length) {
+    int n = send(Sock(s), static_cast<const char*>(data), length, 0);
+    if (n == SOCKET_ERROR) {
+        Fail();
+        return -1;
+    }
+    return n;
+}
+
+int Receive(SocketHandle s, void* data, int length, bool peek) {
+    int n = recv(Sock(s), static_cast<char*>(data), length, peek ? MSG_PEEK : 0);
+    if (n == SOCKET_ERROR) {
+        Fail();
+        return -1;
+    }
+    return n;
+}
+
+NetError LastError() { return lastError; }
+void SetLastError(NetError e) { lastError = e; }
+
+}  // namespace lv::net
