@@ -21,6 +21,8 @@ bool LookupByName(const char* name, std::uint8_t out[4]);
 SocketHandle CreateTcpSocket();
 bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port);
 bool BindLoopback(SocketHandle s, std::uint16_t port);
+// The local port a bound socket has (the one the OS picked for port 0); 0 on failure.
+std::uint16_t LocalPort(SocketHandle s);
 bool Listen(SocketHandle s, int backlog);
 SocketHandle Accept(SocketHandle listening);
 bool SetNonBlocking(SocketHandle s, bool on);

@@ -114,6 +114,16 @@ bool BindLoopback(SocketHandle s, std::uint16_t port) {
     return true;
 }
 
+std::uint16_t LocalPort(SocketHandle s) {
+    sockaddr_in sa{};
+    socklen_t size = sizeof sa;
+    if (getsockname(Fd(s), reinterpret_cast<sockaddr*>(&sa), &size) != 0) {
+        Fail();
+        return 0;
+    }
+    return ntohs(sa.sin_port);
+}
+
 bool Listen(SocketHandle s, int backlog) {
     if (listen(Fd(s), backlog) != 0) {
         Fail();

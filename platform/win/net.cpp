@@ -96,6 +96,16 @@ bool BindLoopback(SocketHandle s, std::uint16_t port) {
     return true;
 }
 
+std::uint16_t LocalPort(SocketHandle s) {
+    sockaddr_in sa{};
+    int size = sizeof sa;
+    if (getsockname(Sock(s), reinterpret_cast<sockaddr*>(&sa), &size) != 0) {
+        Fail();
+        return 0;
+    }
+    return ntohs(sa.sin_port);
+}
+
 bool Listen(SocketHandle s, int backlog) {
     if (listen(Sock(s), backlog) != 0) {
         Fail();
