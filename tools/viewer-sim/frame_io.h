@@ -1,0 +1,34 @@
+// Reading and writing length-prefixed frames on a connected socket.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/net.h"
+#include "platform/sync.h"
+
+namespace viewersim {
+
+enum class ReadStatus {
+    Ok,         // text holds the whole frame text
+    Closed,     // the peer closed cleanly between frames
+    CutLength,  // the link ended inside the 4-byte length (received: bytes of it)
+    CutBody,    // the link ended inside the frame text (declared / received)
+    TooBig,     // the declared length is above the limit; nothing of the text was read
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Closed;
+    std::string text;
+    std::uint32_t declared = 0;
+    std::uint64_t received = 0;
+};
+
+// Reads one frame: exactly 4 length bytes, then exactly that many bytes of text.
+ReadResult ReadFrame(lv::net::SocketHandle socket, std::uint32_t maxTextBytes);
+
+// Sends the length and the text as one frame, whole, under sendLock.
+bool WriteFrame(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
+                const std::string& text);
+
+}  // namespace viewersim

@@ -1,0 +1,72 @@
+// viewer-sim: the stand-in viewer. Run with --help for its flags.
+#include <cstdio>
+#include <string>
+
+#include "event_log.h"
+#include "options.h"
+#include "platform/net.h"
+#include "platform/thread.h"
+#include "ready_file.h"
+#include "session.h"
+
+namespace {
+
+int Serve(const viewersim::Options& options, viewersim::EventLog& log) {
+    if (options.listenDelayMs > 0) lv::platform::SleepMs(options.listenDelayMs);
+    lv::net::SocketHandle listener = lv::net::CreateTcpSocket();
+    if (listener == lv::net::kInvalidSocket || !lv::net::BindLoopback(listener, options.port) ||
+        !lv::net::Listen(listener, 5)) {
+        std::fprintf(stderr, "viewer-sim: cannot listen on 127.0.0.1:%u\n", options.port);
+        lv::net::Close(listener);
+        return 3;
+    }
+    std::uint16_t port = lv::net::LocalPort(listener);
+    log.Write({"LISTEN", std::to_string(port)});
+    if (!options.readyFile.empty() && !viewersim::WriteReadyFile(options.readyFile, port)) {
+        std::fprintf(stderr, "viewer-sim: cannot write %s\n", options.readyFile.c_str());
+        lv::net::Close(listener);
+        return 2;
+    }
+    int served = 0;
+    int failedAccepts = 0;
+    while (options.exitAfter == 0 || served < options.exitAfter) {
+        lv::net::SocketHandle peer = lv::net::Accept(listener);
+        if (peer == lv::net::kInvalidSocket) {
+            if (++failedAccepts > 100) break;
+            lv::platform::SleepMs(10);
+            continue;
+        }
+        failedAccepts = 0;
+        lv::net::SetNoDelay(peer);
+        viewersim::ServeConnection(peer, ++served, options, log);
+    }
+    lv::net::Close(listener);
+    return served == options.exitAfter ? 0 : 4;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    viewersim::Options options;
+    std::string error;
+    if (!viewersim::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "viewer-sim: %s\n%s", error.c_str(), viewersim::UsageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(viewersim::UsageText(), stdout);
+        return 0;
+    }
+    viewersim::EventLog log;
+    if (!log.Open(options.logPath)) {
+        std::fprintf(stderr, "viewer-sim: cannot open log %s\n", options.logPath.c_str());
+        return 2;
+    }
+    if (!lv::net::Startup()) {
+        std::fprintf(stderr, "viewer-sim: socket start-up failed\n");
+        return 3;
+    }
+    int result = Serve(options, log);
+    lv::net::Cleanup();
+    return result;
+}

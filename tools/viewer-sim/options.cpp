@@ -1,0 +1,125 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace viewersim {
+namespace {
+
+template <typename T>
+bool ParseNumber(std::string_view text, T minimum, T maximum, T& out) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    if (value < minimum || value > maximum) return false;
+    out = value;
+    return true;
+}
+
+std::string VersionOfLength(std::size_t length) {
+    // A text whose every position can be recognised: "abc...z" repeated.
+    std::string text(length, 'a');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+    return text;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (flag == "--empty-error-text") {
+            options.emptyErrorText = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = std::string(flag) + ": missing value (or unknown flag)";
+            return false;
+        }
+        std::string_view value = argv[++i];
+        bool ok = true;
+        if (flag == "--port") {
+            ok = ParseNumber<std::uint16_t>(value, 0, 65535, options.port);
+        } else if (flag == "--exit-after") {
+            ok = ParseNumber(value, 0, 1000000, options.exitAfter);
+        } else if (flag == "--log") {
+            options.logPath = value;
+        } else if (flag == "--ready-file") {
+            options.readyFile = value;
+        } else if (flag == "--listen-delay-ms") {
+            ok = ParseNumber(value, 0, 600000, options.listenDelayMs);
+        } else if (flag == "--product-id") {
+            std::int64_t id = 0;
+            ok = ParseNumber<std::int64_t>(value, INT32_MIN, UINT32_MAX, id);
+            options.productId = id;
+        } else if (flag == "--version-text") {
+            options.versionText = value;
+        } else if (flag == "--version-length") {
+            std::size_t length = 0;
+            ok = ParseNumber<std::size_t>(value, 0, 100000000, length);
+            if (ok) options.versionText = VersionOfLength(length);
+        } else if (flag == "--send") {
+            options.sends.push_back({false, std::string(value)});
+        } else if (flag == "--send-sys") {
+            options.sends.push_back({true, std::string(value)});
+        } else if (flag == "--send-count") {
+            ok = ParseNumber(value, 0, 100000000, options.sendCount);
+        } else if (flag == "--answer") {
+            auto comma = value.find(',');
+            FixedAnswer answer;
+            ok = comma != std::string_view::npos &&
+                 ParseNumber<std::int32_t>(value.substr(0, comma), INT32_MIN, INT32_MAX,
+                                           answer.code);
+            if (ok) {
+                answer.payload = value.substr(comma + 1);
+                options.answer = answer;
+            }
+        } else if (flag == "--answer-delay-ms") {
+            ok = ParseNumber(value, 0, 600000, options.answerDelayMs);
+        } else if (flag == "--close-after") {
+            ok = ParseNumber(value, 0, 100000000, options.closeAfter);
+        } else if (flag == "--drop-at") {
+            ok = ParseNumber(value, 0, 100000000, options.dropAt);
+        } else if (flag == "--max-frame") {
+            ok = ParseNumber<std::uint32_t>(value, 0, UINT32_MAX, options.maxFrameBytes);
+        } else {
+            error = "unknown flag " + std::string(flag);
+            return false;
+        }
+        if (!ok) {
+            error = std::string(flag) + ": bad value '" + std::string(value) + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* UsageText() {
+    return "usage: viewer-sim [flags]\n"
+           "Stand-in viewer: listens on 127.0.0.1, answers the frame protocol, logs every frame.\n"
+           "  --port N              listen port (default 3333; 0 lets the OS pick)\n"
+           "  --ready-file PATH     once listening, write the port number to PATH (atomically)\n"
+           "  --log FILE            append the frame log to FILE instead of stdout\n"
+           "  --exit-after N        exit after N connections have ended (default: never)\n"
+           "  --listen-delay-ms N   wait N ms before listening\n"
+           "  --product-id N        LvGetTypeViewer answer (default 1001)\n"
+           "  --version-text TEXT   LvProductVersion answer\n"
+           "  --version-length N    LvProductVersion answer of N characters (a..z repeated)\n"
+           "  --empty-error-text    GetErrorString answers code 0 with an empty text\n"
+           "  --send NAME(ARGS)     send EXE NAME(ARGS) after accepting (repeatable)\n"
+           "  --send-sys TEXT       send SYS TEXT after accepting (repeatable)\n"
+           "  --send-count N        send the whole list of sends N times (default 1)\n"
+           "  --answer CODE,TEXT    answer every EXE/SYS frame with CODE and TEXT\n"
+           "  --answer-delay-ms N   wait N ms before each answer\n"
+           "  --close-after N       close the connection after N received frames (answered)\n"
+           "  --drop-at N           close the connection on the Nth received frame, unanswered\n"
+           "  --max-frame N         longest frame text accepted (default 67108864 bytes)\n"
+           "  --help                this text\n";
+}
+
+}  // namespace viewersim

@@ -1,0 +1,46 @@
+// Command-line options of viewer-sim.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace viewersim {
+
+// A frame of our own, sent to every peer right after it connects.
+struct OutgoingCommand {
+    bool system = false;  // SYS frame; otherwise EXE
+    std::string text;     // EXE: "NAME(ARGS)"; SYS: the system command
+};
+
+struct FixedAnswer {
+    std::int32_t code = 0;
+    std::string payload;
+};
+
+struct Options {
+    std::uint16_t port = 3333;
+    int exitAfter = 0;  // 0: serve connections until killed
+    std::string logPath;
+    std::string readyFile;
+    int listenDelayMs = 0;
+    std::int64_t productId = 1001;
+    std::string versionText = "Lumarra3D 5.2.0 (viewer-sim)";
+    bool emptyErrorText = false;
+    std::vector<OutgoingCommand> sends;
+    int sendCount = 1;
+    std::optional<FixedAnswer> answer;
+    int answerDelayMs = 0;
+    int closeAfter = 0;  // 0: never
+    int dropAt = 0;      // 0: never
+    std::uint32_t maxFrameBytes = 64u * 1024u * 1024u;
+    bool help = false;
+};
+
+// Parses argv; on failure returns false and describes the problem in error.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+const char* UsageText();
+
+}  // namespace viewersim

@@ -1,0 +1,15 @@
+// One accepted connection: our own sends on a second thread, while this thread
+// reads, logs and answers the peer's frames until the connection ends.
+#pragma once
+
+#include "event_log.h"
+#include "options.h"
+#include "platform/net.h"
+
+namespace viewersim {
+
+// Serves the connection, logs CONNECT, its frames and DISCONNECT, and closes the socket.
+void ServeConnection(lv::net::SocketHandle socket, int index, const Options& options,
+                     EventLog& log);
+
+}  // namespace viewersim
