@@ -16,7 +16,8 @@ char* WideToNarrow(const LvWChar* text);
 LvWChar* NarrowToWide(const char* text);
 // One byte widened the way NarrowToWide does it.
 inline LvWChar WidenByte(char byte) {
-    return static_cast<LvWChar>(static_cast<unsigned short>(static_cast<short>(static_cast<signed char>(byte))));
+    return static_cast<LvWChar>(
+        static_cast<unsigned short>(static_cast<short>(static_cast<signed char>(byte))));
 }
 
 }  // namespace lv::bridge

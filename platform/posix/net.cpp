@@ -29,9 +29,6 @@ NetError MapErrno(int e) {
         case EPIPE:
             return NetError::ConnReset;
         case ESHUTDOWN:
-        case EBADF:
-        case ENOTCONN:
-        case ENOTSOCK:
             return NetError::Shutdown;
         case ETIMEDOUT:
             return NetError::TimedOut;
@@ -165,7 +162,7 @@ void Close(SocketHandle s) {
 
 int Send(SocketHandle s, const void* data, int length) {
     if (s == kInvalidSocket) {
-        lastError = NetError::Shutdown;
+        lastError = NetError::Other;  // as for a call on a handle that is not a socket
         return -1;
     }
     ssize_t n;
@@ -181,7 +178,7 @@ int Send(SocketHandle s, const void* data, int length) {
 
 int Receive(SocketHandle s, void* data, int length, bool peek) {
     if (s == kInvalidSocket) {
-        lastError = NetError::Shutdown;
+        lastError = NetError::Other;  // as for a call on a handle that is not a socket
         return -1;
     }
     ssize_t n;

@@ -1,0 +1,106 @@
+#include "bridge/core/bridge_state.h"
+
+#include "bridge/core/frames.h"
+#include "bridge/core/result_code.h"
+
+namespace lv::bridge {
+namespace {
+
+// The six objects in their load order; members are destroyed in reverse.
+struct BridgeObjects {
+    SocketChannel channel;
+    ReaderThread reader;
+    RequestDispatcher dispatcher;
+    ResponseSlot responses;  // holds responseSemaphore
+    RequestBuffer requests;
+    platform::Lock requestLock;
+
+    bool objectsLinked = false;
+    bool serverMode = false;
+    bool requestReady = false;
+    char versionCache[kVersionCacheSize] = {};
+
+    ~BridgeObjects() {
+        // Unloading with a live connection: close it first, so that both threads
+        // end, and wait for them before anything they use goes away.
+        channel.CloseConnection();
+        reader.Join();
+        dispatcher.Join();
+    }
+};
+
+BridgeObjects objects;
+
+}  // namespace
+
+SocketChannel& Channel() { return objects.channel; }
+ReaderThread& Reader() { return objects.reader; }
+RequestDispatcher& Dispatcher() { return objects.dispatcher; }
+ResponseSlot& Responses() { return objects.responses; }
+RequestBuffer& Requests() { return objects.requests; }
+platform::Lock& RequestLock() { return objects.requestLock; }
+
+bool ServerMode() { return objects.serverMode; }
+void SetServerMode(bool on) { objects.serverMode = on; }
+bool& RequestReady() { return objects.requestReady; }
+
+std::int32_t LinkBridgeObjects() {
+    if (objects.objectsLinked) return Ok;
+    objects.reader.Link(&objects.dispatcher, &objects.channel, &objects.responses);
+    objects.dispatcher.SetChannel(&objects.channel);
+    objects.objectsLinked = true;
+    return Ok;
+}
+
+bool ObjectsLinked() { return objects.objectsLinked; }
+
+char* ProductVersionCache() { return objects.versionCache; }
+void EmptyVersionCache() { objects.versionCache[0] = 0; }
+
+void StartConnectionThreads() {
+    objects.dispatcher.Start();
+    objects.reader.Start();
+}
+
+void JoinConnectionThreads() {
+    objects.reader.Join();
+    objects.dispatcher.Join();
+}
+
+void CloseAndJoin() {
+    objects.channel.CloseConnection();
+    JoinConnectionThreads();
+}
+
+namespace {
+
+template <typename SendFn>
+std::int32_t Exchange(SendFn send) {
+    ResponseSlot& slot = objects.responses;
+    slot.Clear();
+    // Marked as waiting before the connection is looked at: a link that ends
+    // from here on wakes this command.
+    slot.BeginCommand();
+    if (!objects.channel.IsConnected()) {
+        slot.CancelCommand();
+        return NotConnected;
+    }
+    std::int32_t r = send();
+    if (r != Ok) {
+        slot.CancelCommand();
+        return r;
+    }
+    return slot.WaitForReturn();
+}
+
+}  // namespace
+
+std::int32_t RunCommand(const char* name, const char* args) {
+    return Exchange([&] { return SendExeFrame(objects.channel, name, args); });
+}
+
+std::int32_t RunSystemCommand(const char* text) {
+    return Exchange([&] { return SendSysFrame(objects.channel, text); });
+}
+
+}  // namespace lv::bridge

@@ -1,0 +1,51 @@
+// The library's process-wide objects, created at load in this order and
+// destroyed in reverse at unload: the channel, the reader, the dispatcher,
+// responseSemaphore (inside the response slot), the request buffer and its lock.
+#pragma once
+
+#include <cstdint>
+
+#include "bridge/core/reader_thread.h"
+#include "bridge/core/response_slot.h"
+#include "bridge/core/socket_channel.h"
+#include "bridge/services/request_buffer.h"
+#include "bridge/services/request_dispatcher.h"
+#include "platform/sync.h"
+
+namespace lv::bridge {
+
+constexpr std::size_t kVersionCacheSize = 512;
+
+SocketChannel& Channel();
+ReaderThread& Reader();
+RequestDispatcher& Dispatcher();
+ResponseSlot& Responses();
+RequestBuffer& Requests();
+platform::Lock& RequestLock();
+
+// serverMode: on after LvConnectAsServer, off after LvConnectA.
+bool ServerMode();
+void SetServerMode(bool on);
+// requestReady: a petition waits unread in the request buffer (guarded by RequestLock).
+bool& RequestReady();
+
+// Links reader, dispatcher, channel and semaphore; once per process. Returns 0.
+std::int32_t LinkBridgeObjects();
+bool ObjectsLinked();
+
+// The viewer's version text, at most 511 characters; empty when its first byte is 0.
+char* ProductVersionCache();
+void EmptyVersionCache();
+
+// Starts the dispatcher, then the reader, for a fresh connection.
+void StartConnectionThreads();
+// Joins the reader, then the dispatcher (threads of a link that has ended).
+void JoinConnectionThreads();
+// What LvDisconnect does: close the connection, then join both threads.
+void CloseAndJoin();
+
+// A command: send the EXE (or SYS) frame, wait for its RET, fill the response slot.
+std::int32_t RunCommand(const char* name, const char* args);
+std::int32_t RunSystemCommand(const char* text);
+
+}  // namespace lv::bridge

@@ -1,0 +1,118 @@
+// Exports of the client side: connect, commands, responses, disconnect.
+#include <cstring>
+
+#include "bridge/core/bridge_state.h"
+#include "bridge/core/result_code.h"
+#include "bridge/core/text_conversion.h"
+#include "lvbridge.h"
+#include "platform/memory.h"
+
+using namespace lv::bridge;
+
+extern "C" {
+
+LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint32_t reserved,
+                                          LvCommandCallback onCommand, LvBrokenCallback onBroken) {
+    if (Channel().IsConnected()) return SocketAlreadyConnected;
+    EmptyVersionCache();
+    if (reserved != 0) return InvalidParameter;
+    LinkBridgeObjects();
+    // Threads of a link that ended by itself are still held: they end on their own.
+    JoinConnectionThreads();
+    std::int32_t r =
+        Channel().Open(host, static_cast<std::uint16_t>(port & 0xFFFF), OpenMode::Connect);
+    if (r != Ok) return r;
+    SetServerMode(false);
+    Dispatcher().SetServerMode(false);
+    Dispatcher().SetCommandCallback(onCommand);
+    Dispatcher().SetBrokenCallback(onBroken);
+    StartConnectionThreads();
+    return Ok;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvConnectW(const LvWChar* host, uint32_t port, uint32_t reserved,
+                                          LvCommandCallback onCommand, LvBrokenCallback onBroken) {
+    char* narrow = WideToNarrow(host);
+    if (narrow == nullptr) return NotEnoughMemory;
+    LvResult r = LvConnectA(narrow, port, reserved, onCommand, onBroken);
+    lv::platform::FreeBlock(narrow);
+    return r;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvDisconnect(void) {
+    if (!Channel().IsConnected()) return Ok;
+    // From inside a callback the dispatcher cannot wait for itself: the socket is
+    // closed and the threads are joined by the next connect (or unload).
+    if (Dispatcher().IsRunningOnThisThread()) {
+        Channel().CloseConnection();
+        return Ok;
+    }
+    CloseAndJoin();
+    return Ok;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvSendCmdA(const char* name, const char* args) {
+    if (name == nullptr || args == nullptr) {
+        Responses().Clear();
+        return NotEnoughMemory;
+    }
+    return RunCommand(name, args);
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvSendCmdW(const LvWChar* name, const LvWChar* args) {
+    char* narrowName = WideToNarrow(name);
+    if (narrowName == nullptr) return NotEnoughMemory;
+    char* narrowArgs = WideToNarrow(args);
+    if (narrowArgs == nullptr) {
+        lv::platform::FreeBlock(narrowName);
+        return NotEnoughMemory;
+    }
+    LvResult r = LvSendCmdA(narrowName, narrowArgs);
+    lv::platform::FreeBlock(narrowName);
+    lv::platform::FreeBlock(narrowArgs);
+    return r;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvWaitFor(void) { return RunSystemCommand("FLUSH"); }
+
+LVBRIDGE_EXPORT LvResult LVAPI LvCancelAll(void) { return RunSystemCommand("CANCELALL"); }
+
+LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseA(uint32_t* length, char** text) {
+    std::uint32_t n = Responses().responseLength();
+    *length = n;
+    if (n == 0) {
+        *text = nullptr;
+        return Ok;
+    }
+    auto* block = static_cast<char*>(lv::platform::AllocBlock(static_cast<std::size_t>(n) + 1));
+    if (block == nullptr) return NotEnoughMemory;
+    std::memcpy(block, Responses().responseText(), n);
+    block[n] = 0;
+    *text = block;
+    return Ok;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseW(uint32_t* length, LvWChar** text) {
+    std::uint32_t n = Responses().responseLength();
+    *length = n;
+    if (n == 0) {
+        *text = nullptr;
+        return Ok;
+    }
+    auto* block = static_cast<LvWChar*>(
+        lv::platform::AllocBlock((static_cast<std::size_t>(n) + 1) * sizeof(LvWChar)));
+    if (block == nullptr) return NotEnoughMemory;
+    const char* bytes = Responses().responseText();
+    for (std::uint32_t i = 0; i < n; ++i) block[i] = WidenByte(bytes[i]);
+    block[n] = 0;
+    *text = block;
+    return Ok;
+}
+
+LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void) { return Dispatcher().TakeBroken(); }
+
+LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length) {
+    return Channel().Send(bytes, length);
+}
+
+}  // extern "C"

@@ -1,0 +1,78 @@
+#include "bridge/core/response_slot.h"
+
+#include <cstring>
+#include <utility>
+
+#include "bridge/core/frames.h"
+#include "bridge/core/result_code.h"
+#include "platform/memory.h"
+
+namespace lv::bridge {
+
+ResponseSlot::ResponseSlot() : responseSemaphore_(0, kResponseSemaphoreMax) {}
+
+ResponseSlot::~ResponseSlot() { platform::FreeBlock(latest_.data); }
+
+void ResponseSlot::PostReturn(ReceiveBuffer& justRead) {
+    {
+        platform::LockGuard g(lock_);
+        // The reader keeps reading into the block the slot held before.
+        std::swap(latest_, justRead);
+        ++returnsPosted_;
+    }
+    responseSemaphore_.Release();
+}
+
+void ResponseSlot::PostLinkEnded() {
+    // Released under the lock, so that a command that sees endPosted_ also finds the wake-up.
+    platform::LockGuard g(lock_);
+    if (waiting_) {
+        waiting_ = false;
+        endPosted_ = true;
+        responseSemaphore_.Release();
+    }
+}
+
+void ResponseSlot::Clear() { responseLength_ = 0; }
+
+void ResponseSlot::BeginCommand() {
+    platform::LockGuard g(lock_);
+    waiting_ = true;
+    endPosted_ = false;
+    returnsAtStart_ = returnsPosted_;
+}
+
+void ResponseSlot::CancelCommand() {
+    platform::LockGuard g(lock_);
+    if (endPosted_) responseSemaphore_.TryWait();  // the wake-up given for this command
+    waiting_ = false;
+    endPosted_ = false;
+}
+
+std::int32_t ResponseSlot::WaitForReturn() {
+    bool waited = responseSemaphore_.Wait();
+    platform::LockGuard g(lock_);
+    bool ended = endPosted_;
+    waiting_ = false;
+    endPosted_ = false;
+    if (!waited) return InvalidResponse;
+    if (ended) {
+        // The reader gave this command one extra wake-up for the end of the
+        // link; take it back if the wait was served by a RET frame, so that no
+        // later command finds it.
+        responseSemaphore_.TryWait();
+        if (returnsPosted_ == returnsAtStart_) return CommunicationBroken;
+    }
+    std::uint32_t length = 0;
+    std::int32_t code = InvalidResponse;
+    const char* text = ParseRetHeader(latest_.data, latest_.used, length, code);
+    if (text != nullptr) {
+        if (response_.size() < length + 1) response_.resize(length + 1);
+        std::memcpy(response_.data(), text, length);
+        response_[length] = 0;
+        responseLength_ = length;
+    }
+    return code;
+}
+
+}  // namespace lv::bridge

@@ -1,0 +1,73 @@
+// The one TCP endpoint of the library: client connection, or listening socket
+// plus one accepted peer. Only the reader thread receives; any thread sends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "bridge/core/receive_buffer.h"
+#include "platform/net.h"
+#include "platform/sync.h"
+
+namespace lv::bridge {
+
+enum class OpenMode { Connect, Listen };
+
+constexpr int kReturnBuffer = 0;
+constexpr int kCommandBuffer = 1;
+
+class SocketChannel {
+  public:
+    SocketChannel();
+    ~SocketChannel();
+    SocketChannel(const SocketChannel&) = delete;
+    SocketChannel& operator=(const SocketChannel&) = delete;
+
+    std::int32_t Open(const char* host, std::uint16_t port, OpenMode mode);
+    net::SocketHandle Listen(std::uint16_t port);
+    bool AcceptPeer();
+    void CloseConnection();
+    void CloseAll();
+    static bool IsDottedAddress(const char* text, std::uint8_t out[4]);
+    bool IsLinkBroken() const;
+    std::int32_t EnsureBuffers();
+    std::int32_t GrowBuffer(std::uint32_t newCapacity, int index);
+
+    // Receive side (reader thread only).
+    std::int32_t Poll();
+    std::int32_t Peek(void* destination, std::uint32_t& count);
+    std::int32_t ReadLength(std::uint32_t& length);
+    std::int32_t ReadBody(char*& data, std::uint32_t count, int index);
+
+    // Sends the ranges back to back under the send lock; every byte of each range.
+    std::int32_t Send(const void* first, std::uint32_t firstLength, const void* second = nullptr,
+                      std::uint32_t secondLength = 0);
+
+    char* BufferData(int index) const;
+    // The return buffer, for the reader to hand a RET text over by swapping blocks.
+    ReceiveBuffer& ReturnBufferForHandOff() { return buffers_[kReturnBuffer]; }
+    const ReceiveBuffer& Buffer(int index) const { return buffers_[index]; }
+
+    net::SocketHandle connectedSocket() const { return connectedSocket_.load(); }
+    net::SocketHandle listeningSocket() const { return listeningSocket_.load(); }
+    bool IsConnected() const { return connectedSocket() != net::kInvalidSocket; }
+
+  private:
+    bool FillStage();
+    std::int32_t ReadExact(void* destination, std::uint32_t count);
+    std::int32_t BrokenOr(std::int32_t intactResult);
+
+    std::atomic<net::SocketHandle> connectedSocket_{net::kInvalidSocket};
+    std::atomic<net::SocketHandle> listeningSocket_{net::kInvalidSocket};
+    ReceiveBuffer buffers_[2];
+    platform::Lock sendLock_;
+    bool winsockStarted_ = false;
+
+    // Bytes taken off the socket ahead of the frame reader, so that one receive
+    // call usually brings a whole frame (or several).
+    char* stage_ = nullptr;
+    std::uint32_t stageBegin_ = 0;
+    std::uint32_t stageEnd_ = 0;
+};
+
+}  // namespace lv::bridge
