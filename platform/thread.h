@@ -7,7 +7,7 @@ namespace lv::platform {
 using ThreadEntry = void (*)(void* argument);
 
 class NativeThread {
-  public:
+public:
     NativeThread() = default;
     NativeThread(const NativeThread&) = delete;
     NativeThread& operator=(const NativeThread&) = delete;
@@ -21,7 +21,7 @@ class NativeThread {
     // True when called on the thread this object started.
     bool IsCurrent() const;
 
-  private:
+private:
     void* handle_ = nullptr;
 };
 

@@ -18,7 +18,7 @@ class RequestDispatcher;
 class ResponseSlot;
 
 class ReaderThread : public WorkerThread {
-  public:
+public:
     ReaderThread() = default;
     ~ReaderThread() override;
 
@@ -26,7 +26,7 @@ class ReaderThread : public WorkerThread {
     std::int32_t ReadOneFrame(Message& message);
     void Run() override;
 
-  private:
+private:
     RequestDispatcher* dispatcher_ = nullptr;
     SocketChannel* channel_ = nullptr;
     ResponseSlot* responses_ = nullptr;

@@ -14,7 +14,7 @@ namespace lv::bridge {
 constexpr std::int32_t kResponseSemaphoreMax = 5000;
 
 class ResponseSlot {
-  public:
+public:
     ResponseSlot();
     ~ResponseSlot();
 
@@ -37,7 +37,7 @@ class ResponseSlot {
 
     platform::Semaphore& semaphore() { return responseSemaphore_; }
 
-  private:
+private:
     platform::Semaphore responseSemaphore_;
     platform::Lock lock_;
     ReceiveBuffer latest_;             // the last RET text (guarded by lock_)

@@ -17,7 +17,7 @@ constexpr int kReturnBuffer = 0;
 constexpr int kCommandBuffer = 1;
 
 class SocketChannel {
-  public:
+public:
     SocketChannel();
     ~SocketChannel();
     SocketChannel(const SocketChannel&) = delete;
@@ -52,7 +52,7 @@ class SocketChannel {
     net::SocketHandle listeningSocket() const { return listeningSocket_.load(); }
     bool IsConnected() const { return connectedSocket() != net::kInvalidSocket; }
 
-  private:
+private:
     bool FillStage();
     std::int32_t ReadExact(void* destination, std::uint32_t count);
     std::int32_t BrokenOr(std::int32_t intactResult);

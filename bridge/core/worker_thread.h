@@ -6,7 +6,7 @@
 namespace lv::bridge {
 
 class WorkerThread {
-  public:
+public:
     WorkerThread() = default;
     virtual ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -21,7 +21,7 @@ class WorkerThread {
     bool IsRunningOnThisThread() const { return thread_.IsCurrent(); }
     bool HasThread() const { return thread_.Joinable(); }
 
-  private:
+private:
     static void Entry(void* self);
     platform::NativeThread thread_;
 };

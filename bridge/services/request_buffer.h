@@ -6,7 +6,7 @@
 namespace lv::bridge {
 
 class RequestBuffer {
-  public:
+public:
     RequestBuffer();  // a block for a capacity of 512
     ~RequestBuffer();
     RequestBuffer(const RequestBuffer&) = delete;
@@ -19,7 +19,7 @@ class RequestBuffer {
     std::uint32_t capacity() const { return capacity_; }
     std::uint32_t length() const { return length_; }
 
-  private:
+private:
     char* data_ = nullptr;
     std::uint32_t capacity_ = 0;
     std::uint32_t length_ = 0;

@@ -17,7 +17,7 @@ class SocketChannel;
 constexpr std::int32_t kWakeUpSemaphoreMax = 5000;
 
 class RequestDispatcher : public WorkerThread {
-  public:
+public:
     RequestDispatcher();
     ~RequestDispatcher() override;
 
@@ -38,7 +38,7 @@ class RequestDispatcher : public WorkerThread {
     bool inServerMode() const { return inServerMode_; }
     void Run() override;
 
-  private:
+private:
     bool TakeIncoming(Message& message);
     void Serve(const Message& message);
 
