@@ -1,0 +1,7 @@
+#include "launcher/bridge_calls.h"
+
+namespace lv::launcher {
+
+BridgeCalls LinkedBridge() { return {&LvLaunchAndConnect, &LvSendCmdA}; }
+
+}  // namespace lv::launcher

@@ -1,0 +1,86 @@
+// The MOVE_TO argument text.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "launcher/camera_request.h"
+#include "launcher/move_to.h"
+
+namespace lv::launcher {
+namespace {
+
+std::string MoveToFor(const char* query) {
+    return MoveToArgument(CompleteHeading(ParseQuery(query)));
+}
+
+struct MoveToCase {
+    const char* query;
+    const char* argument;
+};
+
+class MoveToArgumentTest : public testing::TestWithParam<MoveToCase> {};
+
+TEST_P(MoveToArgumentTest, FormatsTheTenFields) {
+    EXPECT_EQ(MoveToFor(GetParam().query), GetParam().argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, MoveToArgumentTest,
+    testing::Values(
+        MoveToCase{"x=100&y=200&targetx=200&targety=300",
+                   "33, 'L', 100.000, 10000200.000, 1, 1000.000, 45.000, 15.000, 0.000, 0"},
+        MoveToCase{"b?c", "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"&&&", "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"targetx=10",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 90.000, 15.000, 0.000, 0"},
+        MoveToCase{"targety=-5",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 180.000, 15.000, 0.000, 0"},
+        MoveToCase{"targetx=-1",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 270.000, 15.000, 0.000, 0"},
+        MoveToCase{"targety=9",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"heading=30&targetx=10",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 30.000, 15.000, 0.000, 0"},
+        MoveToCase{"heading=400",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 400.000, 15.000, 0.000, 0"},
+        MoveToCase{"y=5", "33, 'L', 0.000, 10000005.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"y=5&targetx=5&targety=10",
+                   "33, 'L', 0.000, 10000005.000, 1, 1000.000, 45.000, 15.000, 0.000, 0"},
+        MoveToCase{"X=5&TargetY=3",
+                   "33, 'L', 5.000, 10000000.000, 1, 1000.000, 300.964, 15.000, 0.000, 0"},
+        MoveToCase{"x=1%2E5", "33, 'L', 1.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"x=abc&x=",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"x=1.5e2",
+                   "33, 'L', 150.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"x=1&x=2", "33, 'L', 2.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"x=-1.2345&y=-10000000.5&z=-0.0004&pitch=-90",
+                   "33, 'L', -1.234, -0.500, 1, -0.000, 0.000, -90.000, 0.000, 0"},
+        MoveToCase{"x=1234567.8915&z=1e15",
+                   "33, 'L', 1234567.891, 10000000.000, 1, 1000000000000000.000, 0.000, 15.000, "
+                   "0.000, 0"},
+        MoveToCase{"heading=1e400",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, inf, 15.000, 0.000, 0"}));
+
+// Every fixed field is written as the C library's "%.3f" writes it in the C locale.
+TEST(MoveToArgumentTest, FixedFieldsMatchPrintfInTheCLocale) {
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    const double values[] = {0.0005, 0.0015,  2.0005,  1.0 / 3,  -2.0 / 3, 123456789.0625,
+                             1e-300, -1e-300, 0.9995,  999.9995, 1e22,     1.7976931348623157e308,
+                             -0.0,   4.35,    1e7 / 3, 0.125,    0.375,    2.5e-3};
+    for (double value : values) {
+        CameraRequest request;
+        request.pitch = value;
+        const std::string argument = MoveToArgument(request);
+        std::string expected(400, '\0');
+        expected.resize(std::snprintf(expected.data(), expected.size(), "%.3f", value));
+        const std::string fieldAndTail = expected + ", 0.000, 0";
+        ASSERT_GE(argument.size(), fieldAndTail.size());
+        EXPECT_EQ(argument.substr(argument.size() - fieldAndTail.size()), fieldAndTail) << value;
+    }
+}
+
+}  // namespace
+}  // namespace lv::launcher
