@@ -1,0 +1,17 @@
+// The viewer's version text, asked once per connection and kept in the
+// process-wide version cache.
+#pragma once
+
+#include <cstdint>
+
+namespace lv::bridge {
+
+// The longest version text the cache keeps; longer answers are cut.
+constexpr std::uint32_t kMaxVersionLength = 511;
+
+// Makes sure the cache holds the viewer's version if it can be had: asks the
+// viewer with "LvProductVersion" when the cache is empty. 0, or the result of
+// the command (the cache then stays empty).
+std::int32_t FillVersionCache();
+
+}  // namespace lv::bridge

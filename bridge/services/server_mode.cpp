@@ -1,0 +1,129 @@
+// Exports of server mode: listen on the loopback address, accept one peer at a
+// time, hand its commands to the caller as petitions (their raw frame text) and
+// send the caller's return frames.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "bridge/core/bridge_state.h"
+#include "bridge/core/frames.h"
+#include "bridge/core/result_code.h"
+#include "bridge/core/text_conversion.h"
+#include "lvbridge.h"
+#include "platform/memory.h"
+
+using namespace lv::bridge;
+
+namespace {
+
+// The listening socket is bound to the loopback address only, whatever this names.
+constexpr char kListenHost[] = "localhost";
+constexpr char kAckText[] = "OK_ACK";
+
+// A field of LvReceivedCommand as text: up to its first NUL, never past its width.
+std::string_view FieldText(const char* field, std::size_t width) {
+    return std::string_view(field, strnlen(field, width));
+}
+
+// The frame text the command came in, rebuilt from the record (so bounded by its fields).
+std::string PetitionOf(const LvReceivedCommand& record) {
+    std::string_view name = FieldText(record.name, sizeof record.name);
+    std::string_view args = FieldText(record.arguments, sizeof record.arguments);
+    return name == "SYS" ? BuildSysText(args) : BuildExeText(name, args);
+}
+
+}  // namespace
+
+extern "C" {
+
+LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags) {
+    EmptyVersionCache();
+    if (flags != 0) return InvalidParameter;
+    LinkBridgeObjects();
+    // An open connection ends as with LvDisconnect; threads of a link that ended
+    // by itself are joined as well.
+    CloseAndJoin();
+    std::int32_t r =
+        Channel().Open(kListenHost, static_cast<std::uint16_t>(port & 0xFFFF), OpenMode::Listen);
+    if (r != Ok) return r;
+    SetServerMode(true);
+    Dispatcher().SetServerMode(true);
+    Dispatcher().SetCommandCallback(nullptr);
+    Dispatcher().SetBrokenCallback(nullptr);
+    return Ok;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void) {
+    if (Channel().listeningSocket() == lv::net::kInvalidSocket) return HostNotFound;
+    // A connected peer is replaced: close it and wait for its threads.
+    CloseAndJoin();
+    if (!Channel().AcceptPeer()) return NotConnected;
+    {
+        lv::platform::LockGuard g(RequestLock());
+        RequestReady() = false;
+    }
+    StartConnectionThreads();
+    return Ok;
+}
+
+LVBRIDGE_EXPORT uint8_t LVAPI LvRecvCmd(LvReceivedCommand* record) {
+    if (Dispatcher().TakeReceived(record) == 0) return 0;
+    if (!ServerMode()) return 1;
+    std::string petition = PetitionOf(*record);
+    lv::platform::LockGuard g(RequestLock());
+    // A failed store leaves an empty petition, still flagged as waiting.
+    Requests().Store(petition.data(), static_cast<std::uint32_t>(petition.size()));
+    RequestReady() = true;
+    return 1;
+}
+
+LVBRIDGE_EXPORT int32_t LVAPI LvAvailableBytes(void) {
+    if (!Channel().IsConnected()) {
+        lv::platform::LockGuard g(RequestLock());
+        RequestReady() = false;
+        return -1;
+    }
+    {
+        lv::platform::LockGuard g(RequestLock());
+        if (RequestReady()) return static_cast<int32_t>(Requests().length());
+    }
+    // Outside server mode the command taken here is dropped.
+    LvReceivedCommand record;
+    if (LvRecvCmd(&record) == 1) {
+        lv::platform::LockGuard g(RequestLock());
+        if (RequestReady()) return static_cast<int32_t>(Requests().length());
+    }
+    return 0;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvReadRawPetition(char** text, uint32_t* length) {
+    lv::platform::LockGuard g(RequestLock());
+    if (!RequestReady()) return NoData;
+    RequestReady() = false;
+    // The buffer's own block: valid until the next petition is stored.
+    *text = Requests().data();
+    *length = Requests().length();
+    return Ok;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvSendRetCmd(int32_t code, const void* data, uint32_t length) {
+    return SendRetFrame(Channel(), code, static_cast<const char*>(data), length);
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvSendRetStrA(int32_t code, const char* text) {
+    // Like the "W" form, an absent text is refused.
+    if (text == nullptr) return NotEnoughMemory;
+    return LvSendRetCmd(code, text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvSendRetStrW(int32_t code, const LvWChar* text) {
+    char* narrow = WideToNarrow(text);
+    if (narrow == nullptr) return NotEnoughMemory;
+    LvResult r = LvSendRetStrA(code, narrow);
+    lv::platform::FreeBlock(narrow);
+    return r;
+}
+
+LVBRIDGE_EXPORT LvResult LVAPI LvSendAck(void) { return LvSendRetStrA(0, kAckText); }
+
+}  // extern "C"
