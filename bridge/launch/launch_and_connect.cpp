@@ -1,0 +1,44 @@
+#include "bridge/launch/launch_and_connect.h"
+
+#include "bridge/core/bridge_state.h"
+#include "bridge/core/result_code.h"
+#include "bridge/launch/product_selection.h"
+#include "bridge/launch/viewer_detection.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+
+namespace lv::bridge {
+
+ConnectSteps DefaultConnectSteps() { return {LvConnectA, platform::SleepMs}; }
+
+std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uint32_t port,
+                              LvCommandCallback onCommand, LvBrokenCallback onBroken,
+                              const ConnectSteps& steps) {
+    InstalledProduct chosen;
+    std::int32_t selected = SelectInstallation(productId, chosen);
+    if (selected != Ok) return selected;
+
+    if (!IsViewerRunning(chosen.path.c_str())) {
+        Channel().CloseConnection();
+        if (!platform::StartExecutable(chosen.path.c_str())) return CannotCreateProcess;
+    }
+
+    std::int32_t result = Ok;
+    bool established = Channel().IsConnected();
+    for (int attempt = 1; !established && attempt <= kConnectAttempts; ++attempt) {
+        result = steps.connect(host, port, 0, onCommand, onBroken);
+        established = result == Ok;
+        if (!established) steps.pause(kConnectPauseMs);
+    }
+    return result;
+}
+
+}  // namespace lv::bridge
+
+extern "C" LVBRIDGE_EXPORT LvResult LVAPI LvLaunchAndConnect(int32_t productId, const char* host,
+                                                             uint32_t port,
+                                                             LvCommandCallback onCommand,
+                                                             LvBrokenCallback onBroken) {
+    return lv::bridge::LaunchAndConnect(productId, host, port, onCommand, onBroken,
+                                        lv::bridge::DefaultConnectSteps());
+}

@@ -1,0 +1,31 @@
+// Making sure a viewer of the wanted edition runs and the library is connected to it.
+#pragma once
+
+#include <cstdint>
+
+#include "lvbridge.h"
+
+namespace lv::bridge {
+
+constexpr int kConnectAttempts = 6;
+constexpr unsigned kConnectPauseMs = 1000;
+
+// The two steps of the connect loop. LvLaunchAndConnect uses LvConnectA and the platform's
+// sleep; tests wrap them to count the attempts and pauses.
+struct ConnectSteps {
+    LvResult(LVAPI* connect)(const char* host, std::uint32_t port, std::uint32_t reserved,
+                             LvCommandCallback onCommand, LvBrokenCallback onBroken);
+    void (*pause)(unsigned milliseconds);
+};
+
+ConnectSteps DefaultConnectSteps();
+
+// Chooses the installation of the product (1001 "Compact", 1002 "Studio"), starts its
+// executable unless a process of it runs already (closing a connected socket first), then
+// connects unless connected already: at most six attempts, each failed one followed by a
+// pause of 1000 ms. Returns 0, -16, -14, -17 or the code of the last failed attempt.
+std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uint32_t port,
+                              LvCommandCallback onCommand, LvBrokenCallback onBroken,
+                              const ConnectSteps& steps);
+
+}  // namespace lv::bridge

@@ -1,0 +1,34 @@
+#include "bridge/launch/product_selection.h"
+
+#include "bridge/core/result_code.h"
+
+namespace lv::bridge {
+
+const char* EditionForProduct(std::int32_t productId) {
+    switch (productId) {
+        case kCompactProductId:
+            return "Compact";
+        case kStudioProductId:
+            return "Studio";
+        default:
+            return nullptr;
+    }
+}
+
+bool SameAppName(const InstalledProduct& a, const InstalledProduct& b) {
+    return EqualsNoCase(a.appName, b.appName);
+}
+
+std::int32_t SelectInstallation(std::int32_t productId, InstalledProduct& chosen) {
+    InstalledProduct wanted;
+    const char* edition = EditionForProduct(productId);
+    if (edition == nullptr) return UnknownProduct;
+    wanted.appName = edition;
+    InstalledProducts products;
+    products.Load();
+    if (!products.FindFirst(wanted, SameAppName)) return ViewerNotInstalled;
+    chosen = wanted;
+    return Ok;
+}
+
+}  // namespace lv::bridge

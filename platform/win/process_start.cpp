@@ -1,0 +1,25 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/process.h"
+
+namespace lv::platform {
+
+// The file is named as the application, so CreateProcessA starts exactly it; the command
+// line quotes it as well, so that the started program sees its own path as one argument.
+bool StartExecutable(const char* path) {
+    std::string commandLine = std::string("\"") + path + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+        return false;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
+}  // namespace lv::platform
