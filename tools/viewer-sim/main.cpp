@@ -1,7 +1,9 @@
 // viewer-sim: the stand-in viewer. Run with --help for its flags.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "environment_args.h"
 #include "event_log.h"
 #include "options.h"
 #include "platform/net.h"
@@ -47,9 +49,14 @@ int Serve(const viewersim::Options& options, viewersim::EventLog& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments = viewersim::ArgumentsWithEnvironment(argc, argv);
+    std::vector<char*> words;
+    for (std::string& argument : arguments) words.push_back(argument.data());
+    words.push_back(nullptr);
     viewersim::Options options;
     std::string error;
-    if (!viewersim::ParseOptions(argc, argv, options, error)) {
+    if (!viewersim::ParseOptions(static_cast<int>(arguments.size()), words.data(), options,
+                                 error)) {
         std::fprintf(stderr, "viewer-sim: %s\n%s", error.c_str(), viewersim::UsageText());
         return 2;
     }

@@ -119,7 +119,9 @@ const char* UsageText() {
            "  --close-after N       close the connection after N received frames (answered)\n"
            "  --drop-at N           close the connection on the Nth received frame, unanswered\n"
            "  --max-frame N         longest frame text accepted (default 67108864 bytes)\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "Words of the environment variable VIEWER_SIM_ARGS (split at blanks) are taken\n"
+           "as flags before those of the command line.\n";
 }
 
 }  // namespace viewersim
