@@ -1,0 +1,13 @@
+#include "setup/command_directory.h"
+
+namespace lv::setup {
+
+std::string DirectoryOfCommand(std::string_view command) {
+    const std::size_t slash = command.rfind('\\');
+    if (slash == std::string_view::npos) return {};
+    std::string_view directory = command.substr(0, slash);
+    if (!directory.empty() && directory.front() == '"') directory.remove_prefix(1);
+    return std::string(directory);
+}
+
+}  // namespace lv::setup

@@ -1,0 +1,68 @@
+#include "setup/viewer_ini_patch.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "setup/ascii_text.h"
+#include "setup/install_log.h"
+#include "setup/setup_messages.h"
+
+namespace lv::setup {
+namespace {
+
+// Reads one line of any length without its line end; false at the end of the file.
+bool ReadLine(std::FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n') return true;
+        line.push_back(static_cast<char>(c));
+    }
+    return !line.empty();
+}
+
+}  // namespace
+
+bool MentionsCommandReader(std::string_view line) {
+    return ContainsNoCase(line, kCommandReaderSetting);
+}
+
+bool PatchViewerIni(const std::string& directoryPrefix) {
+    const std::string path = directoryPrefix + kViewerIniName;
+
+    // Text mode: on Windows the carriage returns of the line ends drop out here
+    // and come back when the lines are written.
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) {
+        WriteLog(kMsgIniRead);
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; ReadLine(in, line);) lines.push_back(line);
+    std::fclose(in);
+
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        WriteLog(kMsgIniWrite);
+        return false;
+    }
+    bool found = false;
+    for (const std::string& line : lines) {
+        if (MentionsCommandReader(line)) {
+            std::fputs(kCommandReaderOn, out);
+            found = true;
+        } else {
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+        std::fputc('\n', out);
+    }
+    std::fclose(out);
+
+    if (!found) {
+        WriteLog(kMsgIniSettingMissing);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lv::setup

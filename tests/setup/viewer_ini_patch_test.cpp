@@ -1,0 +1,128 @@
+#include "setup/viewer_ini_patch.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_dir.h"
+#include "setup/install_log.h"
+
+namespace lv::setup {
+namespace {
+
+using test::Exists;
+using test::OnDisk;
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+
+class ViewerIniPatchTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::SetLogPath(logPath_); }
+    void TearDown() override { testing::SetLogPath(kLogPath); }
+
+    std::string Log() {
+        CloseLog();
+        return ReadBytes(logPath_);
+    }
+
+    ScratchDir dir_;
+    ScratchDir logDir_;
+    std::string ini_ = dir_.File("Lumarra3D.ini");
+    std::string logPath_ = logDir_.File("lv.log");
+};
+
+TEST_F(ViewerIniPatchTest, RewritesLineByLine) {
+    struct Case {
+        const char* name;
+        std::string before;  // bytes on disk
+        std::string after;   // "\n" is the platform's text-mode line end
+        bool found;
+    };
+    const Case cases[] = {
+        {"setting switched on, other lines kept as they are",
+         "[Main]\nLanguage=Es\nUseCommandReader=0\nWindowState=Max\n",
+         "[Main]\nLanguage=Es\nUseCommandReader=1\nWindowState=Max\n", true},
+        {"setting and a comment about it",
+         "; usecommandreader lets programs drive the viewer\nUSECOMMANDREADER = 5\n",
+         "UseCommandReader=1\nUseCommandReader=1\n", true},
+        {"indented, other spelling", "[Main]\n   useCommandReader = 1\n",
+         "[Main]\nUseCommandReader=1\n", true},
+        {"mentioned inside a longer name", "XUseCommandReaderTimeout=3\n", "UseCommandReader=1\n",
+         true},
+        {"no line end at the end", "A=1\nUseCommandReader=0", "A=1\nUseCommandReader=1\n", true},
+        {"empty lines stay", "\n\nUseCommandReader=0\n\nB=2\n\n",
+         "\n\nUseCommandReader=1\n\nB=2\n\n", true},
+        {"bare line feeds", "a=1\nUseCommandReader=0\nb=2\n", "a=1\nUseCommandReader=1\nb=2\n",
+         true},
+        {"setting missing: rewritten with its own lines", "[Main]\nUseCommand=0\nlast",
+         "[Main]\nUseCommand=0\nlast\n", false},
+        {"words apart do not match", "use command reader=1\n", "use command reader=1\n", false},
+        {"empty file stays empty", "", "", false},
+        {"one very long line", std::string(100000, 'x') + "usecommandreader" + "\nz",
+         "UseCommandReader=1\nz\n", true},
+#ifdef _WIN32
+        {"carriage returns and line feeds", "[Main]\r\nUseCommandReader=0\r\nEnd=1\r\n",
+         "[Main]\nUseCommandReader=1\nEnd=1\n", true},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(logPath_);
+        WriteBytes(ini_, c.before);
+        EXPECT_EQ(PatchViewerIni(dir_.Prefix()), c.found);
+        EXPECT_EQ(ReadBytes(ini_), OnDisk(c.after));
+        EXPECT_EQ(Log(), c.found ? "" : OnDisk("Nenalezena polozka UseCommandReader\n"));
+    }
+}
+
+TEST_F(ViewerIniPatchTest, MissingFileIsNotCreated) {
+    EXPECT_FALSE(PatchViewerIni(dir_.Prefix()));
+    EXPECT_FALSE(Exists(ini_));
+    EXPECT_EQ(Log(), OnDisk("Nelze otevrit .ini soubor pro cteni\n"));
+}
+
+TEST_F(ViewerIniPatchTest, UnwritableFileKeepsItsContent) {
+    const std::string before = "UseCommandReader=0\n";
+    WriteBytes(ini_, before);
+#ifdef _WIN32
+    // The viewer holds its file open for reading and lets others only read it.
+    HANDLE held = CreateFileA(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool patched = PatchViewerIni(dir_.Prefix());
+    CloseHandle(held);
+#else
+    std::filesystem::permissions(ini_, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    if (std::FILE* probe = std::fopen(ini_.c_str(), "r+")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user may write read-only files";
+    }
+    const bool patched = PatchViewerIni(dir_.Prefix());
+#endif
+    EXPECT_FALSE(patched);
+    EXPECT_EQ(ReadBytes(ini_), before);
+    EXPECT_EQ(Log(), OnDisk("Nelze otevrit .ini soubor pro zapis\n"));
+}
+
+TEST(MentionsCommandReader, FoldsOnlyAsciiLetters) {
+    struct Case {
+        const char* line;
+        bool mentions;
+    };
+    const Case cases[] = {
+        {"UseCommandReader=0", true},
+        {"usecommandreader", true},
+        {"USECOMMANDREADER = 5", true},
+        {"; uSeCoMmAnDrEaDeR", true},
+        {"UseCommandReade", false},
+        {"Use_CommandReader", false},
+        {"", false},
+        {"UseCommandReader\xC9", true},
+        {"\xD5seCommandReader", false},  // not an ASCII letter: no folding to 'u'
+    };
+    for (const Case& c : cases) EXPECT_EQ(MentionsCommandReader(c.line), c.mentions) << c.line;
+}
+
+}  // namespace
+}  // namespace lv::setup
