@@ -113,7 +113,8 @@ TEST_F(ClassesRootTest, ReadsDataAsTextUpToTheFirstZeroWhateverTheType) {
         std::string text;
     };
     const Case cases[] = {
-        {"", REG_SZ, std::string("C:\\Viewer\\Lumarra3D.exe,0") + '\0', "C:\\Viewer\\Lumarra3D.exe,0"},
+        {"", REG_SZ, std::string("C:\\Viewer\\Lumarra3D.exe,0") + '\0',
+         "C:\\Viewer\\Lumarra3D.exe,0"},
         {"empty", REG_SZ, std::string(1, '\0'), ""},
         {"inner zero", REG_BINARY, std::string("ab\0cd\0", 6), "ab"},
         {"no zero", REG_BINARY, "xyz", "xyz"},

@@ -12,7 +12,7 @@ namespace lv::app {
 class Dialog;
 
 class Application {
-  public:
+public:
     Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -50,7 +50,7 @@ class Application {
     HINSTANCE Instance() const { return instance_; }
     void SetExitCode(int code) { exitCode_ = code; }
 
-  private:
+private:
     HINSTANCE instance_ = nullptr;
     Dialog* mainWindow_ = nullptr;
     std::string registryKey_;

@@ -7,7 +7,7 @@
 namespace lv::app {
 
 class Dialog {
-  public:
+public:
     explicit Dialog(int templateId, HWND parent = nullptr);
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
@@ -22,7 +22,7 @@ class Dialog {
     HWND Handle() const { return handle_; }
     int TemplateId() const { return templateId_; }
 
-  protected:
+protected:
     // After the dialog's controls exist. True lets the system focus the first control.
     virtual bool OnInitDialog();
     // WM_SYSCOMMAND; true when handled, false for the default handling.
@@ -43,7 +43,7 @@ class Dialog {
     // Any other WM_COMMAND; true when handled.
     virtual bool OnCommand(WORD id, WORD code, HWND control);
 
-  private:
+private:
     static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
