@@ -12,7 +12,7 @@ namespace viewersim {
 std::string Escape(const std::string& bytes);
 
 class EventLog {
-  public:
+public:
     EventLog() = default;
     ~EventLog();
     EventLog(const EventLog&) = delete;
@@ -23,7 +23,7 @@ class EventLog {
     // Writes the fields escaped and tab-separated, ends the line and flushes.
     void Write(std::initializer_list<std::string> fields);
 
-  private:
+private:
     std::FILE* file_ = nullptr;
     bool owned_ = false;
 };

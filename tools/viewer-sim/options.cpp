@@ -24,6 +24,29 @@ std::string VersionOfLength(std::size_t length) {
     return text;
 }
 
+bool TakesValue(std::string_view flag) {
+    static constexpr std::string_view kFlags[] = {"--port",
+                                                  "--exit-after",
+                                                  "--log",
+                                                  "--ready-file",
+                                                  "--listen-delay-ms",
+                                                  "--product-id",
+                                                  "--version-text",
+                                                  "--version-length",
+                                                  "--send",
+                                                  "--send-sys",
+                                                  "--send-count",
+                                                  "--answer",
+                                                  "--answer-delay-ms",
+                                                  "--close-after",
+                                                  "--drop-at",
+                                                  "--max-frame"};
+    for (std::string_view known : kFlags) {
+        if (flag == known) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -37,8 +60,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.emptyErrorText = true;
             continue;
         }
+        if (!TakesValue(flag)) {
+            error = "unknown flag " + std::string(flag);
+            return false;
+        }
         if (i + 1 >= argc) {
-            error = std::string(flag) + ": missing value (or unknown flag)";
+            error = std::string(flag) + ": missing value";
             return false;
         }
         std::string_view value = argv[++i];
@@ -87,9 +114,6 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             ok = ParseNumber(value, 0, 100000000, options.dropAt);
         } else if (flag == "--max-frame") {
             ok = ParseNumber<std::uint32_t>(value, 0, UINT32_MAX, options.maxFrameBytes);
-        } else {
-            error = "unknown flag " + std::string(flag);
-            return false;
         }
         if (!ok) {
             error = std::string(flag) + ": bad value '" + std::string(value) + "'";
