@@ -1,0 +1,197 @@
+#include <cstring>
+#include <future>
+
+#include "bridge/core/text_conversion.h"
+#include "core/client_fixture.h"
+
+namespace lv::test {
+
+CallbackLog& Callbacks() {
+    static CallbackLog log;
+    return log;
+}
+
+int32_t LVAPI RecordCommand(const char* name, const char* args, LvCommandReply* reply) {
+    CallbackLog& log = Callbacks();
+    std::lock_guard<std::mutex> g(log.mutex);
+    if (reply->code != 0 || reply->reserved != 0 || std::strcmp(reply->text, "OK") != 0)
+        log.sawDefaultReply = false;
+    log.commands.emplace_back(name, args);
+    reply->code = log.replyCode;
+    if (!log.replyText.empty()) {
+        std::memcpy(reply->text, log.replyText.data(),
+                    std::min(log.replyText.size(), sizeof reply->text));
+        if (log.replyText.size() < sizeof reply->text) reply->text[log.replyText.size()] = 0;
+    }
+    log.changed.notify_all();
+    return 12345;  // ignored by the library
+}
+
+void LVAPI RecordBroken() {
+    CallbackLog& log = Callbacks();
+    std::lock_guard<std::mutex> g(log.mutex);
+    ++log.brokenCalls;
+    log.changed.notify_all();
+}
+
+namespace {
+
+using Client = ClientTest;
+
+TEST_F(Client, CommandReturnsTheViewerCodeAndResponse) {
+    Connect();
+    auto result = std::async(std::launch::async, [] { return LvSendCmdA("Query", "1,2"); });
+    EXPECT_EQ(AnswerNext("RET 5,3,abc"), "EXE Query(1,2)\n");
+    EXPECT_EQ(result.get(), 5);
+    uint32_t length = 0;
+    char* text = nullptr;
+    ASSERT_EQ(LvGetLastResponseA(&length, &text), LV_OK);
+    ASSERT_EQ(length, 3u);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "abc");
+    LvFreeA(text);
+
+    // The response stays readable until the next command, also as 16-bit text.
+    const char e9[] = {'R', 'E', 'T', ' ', '0', ',', '2', ',', 'x', static_cast<char>(0xE9), 0};
+    result = std::async(std::launch::async, [] { return LvSendCmdW(u"Wide", u"\u00e9"); });
+    std::string sent = AnswerNext(e9);
+    EXPECT_EQ(sent, std::string("EXE Wide(\xE9)\n"));
+    EXPECT_EQ(result.get(), 0);
+    LvWChar* wide = nullptr;
+    ASSERT_EQ(LvGetLastResponseW(&length, &wide), LV_OK);
+    ASSERT_EQ(length, 2u);
+    EXPECT_EQ(static_cast<unsigned>(wide[0]), static_cast<unsigned>('x'));
+    EXPECT_EQ(static_cast<unsigned>(wide[1]), 0xFFE9u);
+    EXPECT_EQ(static_cast<unsigned>(wide[2]), 0u);
+    LvFreeW(wide);
+}
+
+TEST_F(Client, EmptyPayloadAndUnreadableReturnFrames) {
+    Connect();
+    struct Case {
+        std::string ret;
+        int32_t code;
+    } cases[] = {{"RET 0,0,", 0},
+                 {"RET 9,0,", 9},
+                 {"RET -3,2,xy", LV_INVALID_RESPONSE},
+                 {"RET x,1,a", LV_INVALID_RESPONSE},
+                 {"RET 4,9,ab", 4}};
+    for (const auto& c : cases) {
+        auto result = std::async(std::launch::async, [] { return LvSendCmdA("X", ""); });
+        AnswerNext(c.ret);
+        EXPECT_EQ(result.get(), c.code) << c.ret;
+        uint32_t length = 77;
+        char* text = reinterpret_cast<char*>(1);
+        ASSERT_EQ(LvGetLastResponseA(&length, &text), LV_OK);
+        if (c.ret == "RET 4,9,ab") {
+            // A declared length beyond the frame is bounded by what arrived.
+            EXPECT_EQ(length, 2u);
+            EXPECT_STREQ(text, "ab");
+            LvFreeA(text);
+        } else {
+            EXPECT_EQ(length, 0u) << c.ret;
+            EXPECT_EQ(text, nullptr) << c.ret;
+        }
+    }
+}
+
+TEST_F(Client, SystemCommandsSendExactFrames) {
+    Connect();
+    auto flush = std::async(std::launch::async, [] { return LvWaitFor(); });
+    std::string prefix = viewer.ReceiveExact(4);
+    EXPECT_EQ(prefix, LittleEndian32(10));
+    EXPECT_EQ(viewer.ReceiveExact(10), "SYS FLUSH\n");
+    viewer.SendAll(Frame("RET 3,0,"));
+    EXPECT_EQ(flush.get(), 3);
+    auto cancel = std::async(std::launch::async, [] { return LvCancelAll(); });
+    EXPECT_EQ(AnswerNext("RET 0,0,"), "SYS CANCELALL\n");
+    EXPECT_EQ(cancel.get(), 0);
+}
+
+TEST_F(Client, ConnectRefusalsAndCommandsWithoutConnection) {
+    EXPECT_EQ(LvSendCmdA("X", ""), LV_NOT_CONNECTED);
+    EXPECT_EQ(LvWaitFor(), LV_NOT_CONNECTED);
+    EXPECT_EQ(LvCancelAll(), LV_NOT_CONNECTED);
+    uint32_t length = 5;
+    char* text = reinterpret_cast<char*>(1);
+    EXPECT_EQ(LvGetLastResponseA(&length, &text), LV_OK);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(LvDisconnect(), LV_OK);
+
+    EXPECT_EQ(LvConnectA("127.0.0.1", viewerListener.Port(), 1, nullptr, nullptr),
+              LV_INVALID_PARAMETER);
+    EXPECT_EQ(LvConnectA("no-such-host.invalid", viewerListener.Port(), 0, nullptr, nullptr),
+              LV_HOST_NOT_FOUND);
+    EXPECT_EQ(LvConnectW(nullptr, 1, 0, nullptr, nullptr), LV_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(LvSendCmdW(nullptr, u""), LV_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(LvSendCmdW(u"X", nullptr), LV_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(LvSendCmdA(nullptr, ""), LV_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(LvSendCmdA("X", nullptr), LV_NOT_ENOUGH_MEMORY);
+
+    ASSERT_EQ(LvConnectW(u"localhost", viewerListener.Port(), 0, nullptr, nullptr), LV_OK);
+    viewer = viewerListener.Accept();
+    EXPECT_EQ(LvConnectA("127.0.0.1", viewerListener.Port(), 0, nullptr, nullptr),
+              LV_SOCKET_ALREADY_CONNECTED);
+    // The first connection is untouched.
+    auto result = std::async(std::launch::async, [] { return LvSendCmdA("Still", ""); });
+    EXPECT_EQ(AnswerNext("RET 0,0,"), "EXE Still()\n");
+    EXPECT_EQ(result.get(), 0);
+}
+
+TEST_F(Client, ReturnFramesNobodyWaitedForAreCounted) {
+    Connect();
+    viewer.SendAll(Frame("RET 1,1,a") + Frame("RET 2,1,b"));
+    // Each unsolicited RET frame lets one later command return at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int32_t first = LvSendCmdA("A", "");
+    int32_t second = LvSendCmdA("B", "");
+    EXPECT_TRUE(first == 1 || first == 2);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE A()\n");
+    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE B()\n");
+    auto third = std::async(std::launch::async, [] { return LvSendCmdA("C", ""); });
+    EXPECT_EQ(AnswerNext("RET 3,0,"), "EXE C()\n");
+    EXPECT_EQ(third.get(), 3);
+}
+
+TEST_F(Client, SendRawPutsBytesUnchanged) {
+    Connect();
+    EXPECT_EQ(LvSendRaw("\x01\x02raw", 5), LV_OK);
+    EXPECT_EQ(viewer.ReceiveExact(5), "\x01\x02raw");
+    LvDisconnect();
+    EXPECT_EQ(LvSendRaw("x", 1), LV_COMMUNICATION_BROKEN);
+}
+
+TEST_F(Client, CommandWaitingWhenTheViewerDiesReturnsBrokenAndTheNextConnectionIsClean) {
+    Connect();
+    auto waiting = std::async(std::launch::async, [] { return LvSendCmdA("Slow", ""); });
+    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE Slow()\n");
+    viewer.Close();
+    EXPECT_EQ(waiting.get(), LV_COMMUNICATION_BROKEN);
+    EXPECT_TRUE(Callbacks().WaitFor([](CallbackLog& l) { return l.brokenCalls == 1; }));
+    EXPECT_EQ(LvIsConnectionBroken(), 1);
+    EXPECT_EQ(LvIsConnectionBroken(), 0);
+
+    // Connect again without LvDisconnect; the next command waits for its own answer.
+    Connect();
+    auto next = std::async(std::launch::async, [] { return LvSendCmdA("Next", ""); });
+    EXPECT_EQ(next.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(AnswerNext("RET 4,2,ok"), "EXE Next()\n");
+    EXPECT_EQ(next.get(), 4);
+}
+
+TEST_F(Client, DisconnectFromAnotherThreadEndsAWaitingCommand) {
+    Connect();
+    auto waiting = std::async(std::launch::async, [] { return LvSendCmdA("Slow", ""); });
+    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE Slow()\n");
+    EXPECT_EQ(LvDisconnect(), LV_OK);
+    EXPECT_EQ(waiting.get(), LV_COMMUNICATION_BROKEN);
+    EXPECT_EQ(Callbacks().brokenCalls, 1);  // the disconnect joined the dispatcher
+    EXPECT_EQ(LvIsConnectionBroken(), 1);
+    EXPECT_EQ(LvIsConnectionBroken(), 0);
+    EXPECT_EQ(viewer.ReceiveFrameText(), "");  // the viewer sees the link close
+}
+
+}  // namespace
+}  // namespace lv::test

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "bridge/core/frames.h"
+#include "bridge/core/result_code.h"
+#include "bridge/core/socket_channel.h"
+#include "core/loopback.h"
+
+using namespace lv::bridge;
+using lv::test::Frame;
+using lv::test::RawListener;
+using lv::test::RawSocket;
+
+TEST(Frames, BuildTexts) {
+    EXPECT_EQ(BuildExeText("MOVE_TO", ""), "EXE MOVE_TO()\n");
+    EXPECT_EQ(BuildExeText("LvSetLanguage", "'eng'"), "EXE LvSetLanguage('eng')\n");
+    EXPECT_EQ(BuildExeText("LvSetLanguage", "'eng'").size(), 25u);
+    EXPECT_EQ(BuildSysText("FLUSH"), "SYS FLUSH\n");
+}
+
+TEST(Frames, ParseBodies) {
+    struct Case {
+        std::string body;
+        bool parsed;
+        std::string name;
+        std::string args;
+    } cases[] = {
+        {"EXE MOVE_TO()\n", true, "MOVE_TO", ""},
+        {"EXE f(a)b)\n", true, "f", "a)b"},
+        {"EXE A(B(x))\n", true, "A", "B(x)"},
+        {"EXE noparen\n", true, "noparen\n", ""},
+        {"EXE f(a\nb)\n", true, "f", "ab"},  // line feeds inside arguments are lost
+        {"EXE f(x)", true, "f", "x"},        // ")" at the very end is dropped
+        {"SYS FLUSH\n", true, "SYS", "FLUSH"},
+        {"SYS \n", true, "SYS", ""},
+        {"EX", false, "", ""},
+        {"RET 0,0,", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        Message m;
+        const auto length = static_cast<std::uint32_t>(c.body.size());
+        bool parsed = c.body.rfind("SYS", 0) == 0 ? ParseSysBody(c.body.data(), length, m)
+                                                  : ParseExeBody(c.body.data(), length, m);
+        EXPECT_EQ(parsed, c.parsed) << c.body;
+        if (!c.parsed) {
+            EXPECT_EQ(m.kind, None);
+            continue;
+        }
+        EXPECT_EQ(m.kind, Command) << c.body;
+        EXPECT_EQ(m.name, c.name) << c.body;
+        EXPECT_EQ(m.args, c.args) << c.body;
+    }
+}
+
+TEST(Frames, ParseRetHeader) {
+    struct Case {
+        std::string text;
+        std::int32_t code;
+        const char* response;  // nullptr: no response
+    } cases[] = {
+        {"RET 0,6,OK_ACK", 0, "OK_ACK"},
+        {"RET 5,3,abc", 5, "abc"},
+        {"RET 3,0,", 3, nullptr},
+        {"RET -3,2,xy", InvalidResponse, nullptr},
+        {"RET 7", 7, nullptr},
+        {"RET 7,", 7, nullptr},
+        {"RET 7,3abc", 7, nullptr},
+        {"RET 7,x,abc", 7, nullptr},
+        {"RTE 0,1,a", InvalidResponse, nullptr},
+        {"RET", InvalidResponse, nullptr},
+        {"RET 5,100,abc", 5, "abc"},  // a declared length beyond the text is bounded
+        {std::string("RET 0,3,a\0b", 11), 0, "a\0b"},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t length = 12345;
+        std::int32_t code = 99;
+        const char* response =
+            ParseRetHeader(c.text.c_str(), static_cast<std::uint32_t>(c.text.size()), length, code);
+        EXPECT_EQ(code, c.code) << c.text;
+        if (c.response == nullptr) {
+            EXPECT_EQ(response, nullptr) << c.text;
+        } else {
+            ASSERT_NE(response, nullptr) << c.text;
+            std::string expected =
+                c.text.size() == 11 ? std::string(c.response, 3) : std::string(c.response);
+            EXPECT_EQ(std::string(response, length), expected) << c.text;
+        }
+    }
+}
+
+namespace {
+
+struct Link {
+    RawListener listener;
+    SocketChannel channel;
+    RawSocket peer;
+    Link() {
+        EXPECT_EQ(channel.Open("127.0.0.1", listener.Port(), OpenMode::Connect), Ok);
+        peer = listener.Accept();
+    }
+};
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Frames, BytesOnTheWire) {
+    Link link;
+    ASSERT_EQ(SendSysFrame(link.channel, "FLUSH"), Ok);
+    EXPECT_EQ(Hex(link.peer.ReceiveExact(14)), "0A 00 00 00 53 59 53 20 46 4C 55 53 48 0A");
+    ASSERT_EQ(SendRetFrame(link.channel, 0, "OK_ACK", 6), Ok);
+    EXPECT_EQ(Hex(link.peer.ReceiveExact(18)),
+              "0E 00 00 00 52 45 54 20 30 2C 36 2C 4F 4B 5F 41 43 4B");
+    ASSERT_EQ(SendRetFrame(link.channel, -4, nullptr, 0), Ok);
+    EXPECT_EQ(link.peer.ReceiveFrameText(), "RET -4,0,");
+    ASSERT_EQ(SendExeFrame(link.channel, "OPEN_SCENARIO", "'lvtp://x'"), Ok);
+    EXPECT_EQ(link.peer.ReceiveFrameText(), "EXE OPEN_SCENARIO('lvtp://x')\n");
+    std::string big(100000, 'z');
+    std::thread sender(
+        [&] { SendRetFrame(link.channel, 1, big.data(), static_cast<std::uint32_t>(big.size())); });
+    EXPECT_EQ(link.peer.ReceiveFrameText(), "RET 1,100000," + big);
+    sender.join();
+}
+
+TEST(Frames, ReadFrameClassifiesAndRoutesBodies) {
+    Link link;
+    std::string stream = Frame("EXE a(1)\n") + Frame("SYS FLUSH\n") + Frame("") +
+                         Frame("XYZ whatever") + Frame("RET 2,2,hi") + Frame("EXE") +
+                         Frame("EXE b(2)\n");
+    ASSERT_TRUE(link.peer.SendAll(stream));
+    struct Expected {
+        std::int32_t kind;
+        std::string name, args;
+    } expected[] = {{Command, "a", "1"}, {Command, "SYS", "FLUSH"}, {None, "", ""},
+                    {None, "", ""},      {Return, "", ""},          {None, "", ""},
+                    {Command, "b", "2"}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(link.channel.Poll(), 1);
+        Message m;
+        ASSERT_EQ(ReadFrame(link.channel, m), Ok);
+        EXPECT_EQ(m.kind, e.kind);
+        EXPECT_EQ(m.name, e.name);
+        EXPECT_EQ(m.args, e.args);
+        if (m.kind == Return) {
+            EXPECT_EQ(std::string(link.channel.BufferData(kReturnBuffer)), "RET 2,2,hi");
+        }
+    }
+    EXPECT_TRUE(link.channel.IsConnected());
+}
+
+TEST(Frames, ABodyTooLargeEndsTheLink) {
+    Link link;
+    ASSERT_TRUE(link.peer.SendAll(lv::test::LittleEndian32(0xFFFFFFFFu) + "EXE x()\n"));
+    ASSERT_EQ(link.channel.Poll(), 1);
+    Message m;
+    EXPECT_EQ(ReadFrame(link.channel, m), Ok);
+    EXPECT_EQ(m.kind, None);
+    EXPECT_FALSE(link.channel.IsConnected());
+}
