@@ -1,0 +1,304 @@
+#include "setup/install.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "registry_fixture.h"
+#include "scratch_dir.h"
+#include "setup/install_log.h"
+#include "wine_paths.h"
+
+namespace lv::setup {
+namespace {
+
+using test::ClassesKeyExists;
+using test::Exists;
+using test::FetchClassesValue;
+using test::OnDisk;
+using test::ReadBytes;
+using test::ScratchDir;
+using test::SetClassesValue;
+using test::WriteBytes;
+
+const char kIniBefore[] = "[Main]\r\nLanguage=Cs\r\nUseCommandReader=0\r\n";
+const char kIniAfter[] = "[Main]\r\nLanguage=Cs\r\nUseCommandReader=1\r\n";
+
+std::string Sz(const std::string& text) { return text + '\0'; }
+
+// Each test starts without "lvtp", "lwtp" and the installer's log in the Wine
+// prefix, and with a viewer directory of its own holding Lumarra3D.ini.
+class InstallTest : public ::testing::Test {
+public:  // the table of failing steps reaches in through lambdas
+    void SetUp() override {
+        Clean();
+        testing::SetLogPath(kLogPath);
+        WriteBytes(viewer_.File("Lumarra3D.ini"), kIniBefore);
+    }
+    void TearDown() override { Clean(); }
+
+    static void Clean() {
+        CloseLog();
+        test::RemoveClassesKey("lvtp");
+        test::RemoveClassesKey("lwtp");
+        DeleteFileA(kLogPath);
+    }
+
+    void Register(const std::string& viewerDir) {
+        ASSERT_TRUE(test::ImportViewerRegistration(
+            test::HostPath(LV_SOURCE_DIR "/tests/setup/fixtures/lvtp.reg"), viewerDir,
+            scratch_.File("lvtp.reg")));
+        ASSERT_FALSE(FetchClassesValue("lvtp\\Shell\\open\\command", "").bytes.empty());
+    }
+    void Register() { Register(ViewerDir()); }
+
+    // The viewer's directory without its trailing backslash.
+    std::string ViewerDir() const {
+        std::string prefix = viewer_.Prefix();
+        return prefix.substr(0, prefix.size() - 1);
+    }
+
+    static std::string Log() {
+        CloseLog();
+        return ReadBytes(kLogPath);
+    }
+
+    ScratchDir viewer_;
+    ScratchDir scratch_;
+    const std::string builtBridge_ = ReadBytes(test::HostPath(LV_BUILT_BRIDGE));
+    const std::string builtLauncher_ = ReadBytes(test::HostPath(LV_BUILT_LAUNCHER));
+};
+
+TEST_F(InstallTest, TheBuiltDeliverablesAreThere) {
+    ASSERT_GT(builtBridge_.size(), 10000u);
+    ASSERT_GT(builtLauncher_.size(), 10000u);
+    EXPECT_EQ(builtBridge_.substr(0, 2), "MZ");
+    EXPECT_EQ(builtLauncher_.substr(0, 2), "MZ");
+}
+
+TEST_F(InstallTest, RegistersTheSchemeDeploysAndPatches) {
+    Register();
+    ASSERT_TRUE(Install());
+
+    const std::string dir = ViewerDir();
+    struct Expected {
+        const char* key;
+        const char* name;
+        std::string text;
+    };
+    const Expected values[] = {
+        {"lwtp", "", "URL:Lumarra Transfer Protocol"},
+        {"lwtp", "URL Protocol", ""},
+        {"lwtp\\DefaultIcon", "", dir + "\\Lumarra3D.exe,1"},
+        {"lwtp\\Shell\\open\\command", "", "\"" + dir + "\\LvLauncher.exe\" \"%1\""},
+    };
+    for (const Expected& e : values) {
+        test::StoredValue stored = FetchClassesValue(e.key, e.name);
+        EXPECT_TRUE(stored.present) << e.key << " " << e.name;
+        EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ)) << e.key;
+        EXPECT_EQ(stored.bytes, Sz(e.text)) << e.key << " " << e.name;
+    }
+    EXPECT_EQ(ReadBytes(viewer_.File("LvBridge.dll")), builtBridge_);
+    EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
+    EXPECT_EQ(ReadBytes(viewer_.File("Lumarra3D.ini")), kIniAfter);
+    CloseLog();
+    EXPECT_FALSE(Exists(kLogPath)) << "a run without failure writes no log";
+
+    // Running it again writes the same again.
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
+    EXPECT_EQ(ReadBytes(viewer_.File("Lumarra3D.ini")), kIniAfter);
+    CloseLog();
+    EXPECT_FALSE(Exists(kLogPath));
+}
+
+TEST_F(InstallTest, ReplacesOlderDeliverables) {
+    Register();
+    WriteBytes(viewer_.File("LvBridge.dll"), std::string(builtBridge_.size() + 4096, 'o'));
+    WriteBytes(viewer_.File("LvLauncher.exe"), "old launcher");
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(ReadBytes(viewer_.File("LvBridge.dll")), builtBridge_);
+    EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
+}
+
+TEST_F(InstallTest, UnquotedViewerCommandGivesTheSameDirectory) {
+    Register();
+    SetClassesValue("lvtp\\Shell\\open\\command", "", ViewerDir() + "\\Lumarra3D.exe %1");
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(FetchClassesValue("lwtp\\Shell\\open\\command", "").bytes,
+              Sz("\"" + ViewerDir() + "\\LvLauncher.exe\" \"%1\""));
+}
+
+// Each failing step: its message in the log (a message with its own line end is
+// followed by an empty line), false, and what earlier steps did stays.
+TEST_F(InstallTest, EachFailingStepLeavesItsMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(InstallTest&)> arrange;
+        std::string log;  // "\n" is the text-mode line end
+        std::function<void(InstallTest&)> check;
+    };
+    auto noRegistration = [](InstallTest&) {};
+    const Case cases[] = {
+        {"no lvtp registration at all", noRegistration, "Klic lvtp icon nelze vytvorit\n\n",
+         [](InstallTest&) {
+             EXPECT_EQ(FetchClassesValue("lwtp", "").bytes, Sz("URL:Lumarra Transfer Protocol"));
+             EXPECT_EQ(FetchClassesValue("lwtp", "URL Protocol").bytes, Sz(""));
+             EXPECT_FALSE(ClassesKeyExists("lwtp\\DefaultIcon"));
+         }},
+        {"empty lvtp icon",
+         [](InstallTest& t) {
+             t.Register();
+             SetClassesValue("lvtp\\DefaultIcon", "", "");
+         },
+         "Klic lvtp icon nelze vytvorit\n\n",
+         [](InstallTest&) { EXPECT_FALSE(ClassesKeyExists("lwtp\\DefaultIcon")); }},
+        {"icon text too long for the lwtp value",
+         [](InstallTest& t) {
+             t.Register();
+             SetClassesValue("lvtp\\DefaultIcon", "", std::string(1500, 'i'));
+         },
+         "Klic lvtp icon nelze vytvorit\n\n",
+         [](InstallTest&) { EXPECT_FALSE(FetchClassesValue("lwtp\\DefaultIcon", "").present); }},
+        {"no lvtp open command",
+         [](InstallTest& t) {
+             t.Register();
+             test::RemoveClassesKey("lvtp\\Shell");
+         },
+         "Nenalezen lvtp klic\n\n",
+         [](InstallTest& t) {
+             EXPECT_EQ(FetchClassesValue("lwtp\\DefaultIcon", "").bytes,
+                       Sz(t.ViewerDir() + "\\Lumarra3D.exe,1"));
+             EXPECT_FALSE(ClassesKeyExists("lwtp\\Shell\\open\\command"));
+         }},
+        {"empty lvtp open command",
+         [](InstallTest& t) {
+             t.Register();
+             SetClassesValue("lvtp\\Shell\\open\\command", "", "");
+         },
+         "Nenalezen lvtp klic\n\n",
+         [](InstallTest&) { EXPECT_FALSE(ClassesKeyExists("lwtp\\Shell\\open\\command")); }},
+        {"launcher command too long for the lwtp value",
+         [](InstallTest& t) {
+             t.Register();
+             SetClassesValue("lvtp\\Shell\\open\\command", "",
+                             "C:\\" + std::string(1000, 'd') + "\\Lumarra3D.exe");
+         },
+         "Klic lvtp command nelze vytvorit\n\n",
+         [](InstallTest&) {
+             EXPECT_FALSE(FetchClassesValue("lwtp\\Shell\\open\\command", "").present);
+         }},
+        {"viewer directory missing",
+         [](InstallTest& t) { t.Register(t.ViewerDir() + "\\missing"); },
+         "Nelze zapsat lvbridge.dll\n",
+         [](InstallTest& t) {
+             EXPECT_EQ(FetchClassesValue("lwtp\\Shell\\open\\command", "").bytes,
+                       Sz("\"" + t.ViewerDir() + "\\missing\\LvLauncher.exe\" \"%1\""));
+         }},
+        {"LvLauncher.exe in use",
+         [](InstallTest& t) {
+             t.Register();
+             WriteBytes(t.viewer_.File("LvLauncher.exe"), "running");
+         },
+         "Nelze zapsat lvlauncher.dll\n",
+         [](InstallTest& t) {
+             EXPECT_EQ(ReadBytes(t.viewer_.File("LvBridge.dll")), t.builtBridge_);
+             EXPECT_EQ(ReadBytes(t.viewer_.File("LvLauncher.exe")), "running");
+         }},
+        {"configuration file missing",
+         [](InstallTest& t) {
+             t.Register();
+             DeleteFileA(t.viewer_.File("Lumarra3D.ini").c_str());
+         },
+         "Nelze otevrit .ini soubor pro cteni\nNelze modifikovat .ini soubor\n",
+         [](InstallTest& t) {
+             EXPECT_EQ(ReadBytes(t.viewer_.File("LvLauncher.exe")), t.builtLauncher_);
+             EXPECT_FALSE(Exists(t.viewer_.File("Lumarra3D.ini")));
+         }},
+        {"configuration file without the setting",
+         [](InstallTest& t) {
+             t.Register();
+             WriteBytes(t.viewer_.File("Lumarra3D.ini"), "[Main]\nLanguage=Cs");
+         },
+         "Nenalezena polozka UseCommandReader\nNelze modifikovat .ini soubor\n",
+         [](InstallTest& t) {
+             EXPECT_EQ(ReadBytes(t.viewer_.File("Lumarra3D.ini")), "[Main]\r\nLanguage=Cs\r\n");
+         }},
+        {"empty configuration file",
+         [](InstallTest& t) {
+             t.Register();
+             WriteBytes(t.viewer_.File("Lumarra3D.ini"), "");
+         },
+         "Nenalezena polozka UseCommandReader\nNelze modifikovat .ini soubor\n",
+         [](InstallTest& t) { EXPECT_EQ(ReadBytes(t.viewer_.File("Lumarra3D.ini")), ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        testing::SetLogPath(kLogPath);
+        WriteBytes(viewer_.File("Lumarra3D.ini"), kIniBefore);
+        DeleteFileA(viewer_.File("LvBridge.dll").c_str());
+        DeleteFileA(viewer_.File("LvLauncher.exe").c_str());
+        c.arrange(*this);
+
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (Exists(viewer_.File("LvLauncher.exe"))) {
+            // A running launcher: its file cannot be replaced.
+            held = CreateFileA(viewer_.File("LvLauncher.exe").c_str(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        EXPECT_FALSE(Install());
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+        EXPECT_EQ(Log(), OnDisk(c.log));
+        c.check(*this);
+    }
+}
+
+// Registry writes that the registry refuses fail their step.
+TEST_F(InstallTest, RefusedRegistryWritesFailTheirStep) {
+    struct Case {
+        const char* name;
+        std::function<bool()> arrange;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"lwtp cannot be opened", [] { return test::MakeDanglingClassesLink("lwtp"); },
+         "Klic lvtp nelze vytvorit\n\n"},
+        {"lwtp takes no lasting DefaultIcon", [] { return test::MakeVolatileClassesKey("lwtp"); },
+         "Klic lvtp icon nelze vytvorit\n\n"},
+        {"lwtp\\Shell takes no lasting open command",
+         [] {
+             SetClassesValue("lwtp", "", "");  // a lasting lwtp
+             return test::MakeVolatileClassesKey("lwtp\\Shell");
+         },
+         "Klic lvtp command nelze vytvorit\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        test::RemoveClassesLink("lwtp");
+        testing::SetLogPath(kLogPath);
+        Register();
+        ASSERT_TRUE(c.arrange());
+        EXPECT_FALSE(Install());
+        EXPECT_EQ(Log(), OnDisk(c.log));
+        test::RemoveClassesLink("lwtp");
+    }
+}
+
+TEST_F(InstallTest, FailingRunsAppendToTheLog) {
+    EXPECT_FALSE(Install());
+    CloseLog();  // end of the first run of the program
+    testing::SetLogPath(kLogPath);
+    Register();
+    WriteBytes(viewer_.File("Lumarra3D.ini"), "nothing\n");
+    EXPECT_FALSE(Install());
+    EXPECT_EQ(Log(),
+              OnDisk("Klic lvtp icon nelze vytvorit\n\n"
+                     "Nenalezena polozka UseCommandReader\nNelze modifikovat .ini soubor\n"));
+}
+
+}  // namespace
+}  // namespace lv::setup
