@@ -40,6 +40,13 @@ typedef char16_t LvWChar;
 typedef uint16_t LvWChar;
 #endif
 
+/* A 16-bit text literal for the "W" exports: LVW("text"). */
+#if defined(_WIN32)
+#define LVW(s) L##s
+#else
+#define LVW(s) u##s
+#endif
+
 typedef int32_t LvResult;
 
 /* Result codes. */

@@ -53,7 +53,7 @@ TEST_F(Client, CommandReturnsTheViewerCodeAndResponse) {
 
     // The response stays readable until the next command, also as 16-bit text.
     const char e9[] = {'R', 'E', 'T', ' ', '0', ',', '2', ',', 'x', static_cast<char>(0xE9), 0};
-    result = std::async(std::launch::async, [] { return LvSendCmdW(u"Wide", u"\u00e9"); });
+    result = std::async(std::launch::async, [] { return LvSendCmdW(LVW("Wide"), LVW("\u00e9")); });
     std::string sent = AnswerNext(e9);
     EXPECT_EQ(sent, std::string("EXE Wide(\xE9)\n"));
     EXPECT_EQ(result.get(), 0);
@@ -124,12 +124,12 @@ TEST_F(Client, ConnectRefusalsAndCommandsWithoutConnection) {
     EXPECT_EQ(LvConnectA("no-such-host.invalid", viewerListener.Port(), 0, nullptr, nullptr),
               LV_HOST_NOT_FOUND);
     EXPECT_EQ(LvConnectW(nullptr, 1, 0, nullptr, nullptr), LV_NOT_ENOUGH_MEMORY);
-    EXPECT_EQ(LvSendCmdW(nullptr, u""), LV_NOT_ENOUGH_MEMORY);
-    EXPECT_EQ(LvSendCmdW(u"X", nullptr), LV_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(LvSendCmdW(nullptr, LVW("")), LV_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(LvSendCmdW(LVW("X"), nullptr), LV_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(LvSendCmdA(nullptr, ""), LV_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(LvSendCmdA("X", nullptr), LV_NOT_ENOUGH_MEMORY);
 
-    ASSERT_EQ(LvConnectW(u"localhost", viewerListener.Port(), 0, nullptr, nullptr), LV_OK);
+    ASSERT_EQ(LvConnectW(LVW("localhost"), viewerListener.Port(), 0, nullptr, nullptr), LV_OK);
     viewer = viewerListener.Accept();
     EXPECT_EQ(LvConnectA("127.0.0.1", viewerListener.Port(), 0, nullptr, nullptr),
               LV_SOCKET_ALREADY_CONNECTED);
