@@ -92,6 +92,7 @@ TEST(ViewerSimAnswerFlags, FlagsChangeTheAnswers) {
          "EXE LvProductVersion()\n",
          "RET 0,30,abcdefghijklmnopqrstuvwxyzabcd"},
         {{"--empty-error-text"}, "EXE GetErrorString('eng',1f)\n", "RET 0,0,"},
+        {{"--answer-delay-ms", "200"}, "EXE ECHO(late)\n", "RET 0,4,late"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.sent);

@@ -65,6 +65,8 @@ TEST_F(ChildProcessTest, ArgumentsReachTheChildByteForByte) {
         "NAME(ARGS 1,2)",
         "percent %PATH% and caret ^",
         "semi;colon&amp|pipe<>",
+        "*",
+        "wild*card?.none",
     };
     EXPECT_EQ(RunProbe(args).args, args);
 }
