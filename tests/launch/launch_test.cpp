@@ -1,0 +1,107 @@
+// LaunchAndConnect against real processes: the stand-in viewer registered as the Compact
+// installation, started by the launch or by the test, on port 3333.
+#include <string>
+#include <vector>
+
+#include "bridge/core/bridge_state.h"
+#include "bridge/core/result_code.h"
+#include "launch/launch_fixture.h"
+#include "launch/running_viewer.h"
+#include "support/raw_socket.h"
+
+namespace lv::test {
+namespace {
+
+using bridge::Channel;
+using Results = std::vector<LvResult>;
+using Pauses = std::vector<unsigned>;
+
+// The viewer begins to listen about 2.5 s after it starts: attempts at 0, 1 and 2 s fail,
+// each followed by a pause, and the fourth gets through. Asked again while connected, the
+// launch makes no attempt and starts nothing.
+TEST_F(LaunchTest, StartsTheViewerAndConnectsOnceItListens) {
+    RegisterCompact(viewer_);
+    ASSERT_EQ(CountProcessesOf(viewer_), 0);
+
+    EXPECT_EQ(Launch(1001, "--listen-delay-ms 2500"), bridge::Ok);
+    EXPECT_EQ(Recorded().results, (Results{-5, -5, -5, 0}));
+    EXPECT_EQ(Recorded().pauses, (Pauses{1000, 1000, 1000}));
+    EXPECT_TRUE(Channel().IsConnected());
+    EXPECT_EQ(CountProcessesOf(viewer_), 1);
+
+    Recorded() = {};
+    EXPECT_EQ(Launch(1001, "--listen-delay-ms 600000"), bridge::Ok);
+    EXPECT_TRUE(Recorded().results.empty());
+    EXPECT_TRUE(Recorded().pauses.empty());
+    EXPECT_TRUE(Channel().IsConnected());
+    EXPECT_EQ(CountProcessesOf(viewer_), 1);
+}
+
+// A viewer started by the launch would not listen (and so stay): the count shows that none
+// was started.
+TEST_F(LaunchTest, RunningViewerIsNotStartedAgainAndTheFirstAttemptConnects) {
+    RegisterCompact(viewer_);
+    std::string error;
+    ASSERT_TRUE(
+        StartViewerCopy(own_, viewer_, dir_, {"--port", std::to_string(kPort)}, true, error))
+        << error;
+
+    EXPECT_EQ(Launch(1001, "--listen-delay-ms 600000"), bridge::Ok);
+    EXPECT_EQ(Recorded().results, (Results{0}));
+    EXPECT_TRUE(Recorded().pauses.empty());
+    EXPECT_EQ(CountProcessesOf(viewer_), 1);
+    EXPECT_TRUE(own_.IsRunning());
+}
+
+TEST_F(LaunchTest, ViewerThatNeverListensGetsSixAttempts) {
+    RegisterCompact(viewer_);
+    EXPECT_EQ(Launch(1001, "--listen-delay-ms 600000"), bridge::HostNotFound);
+    EXPECT_EQ(Recorded().results, (Results(6, -5)));
+    EXPECT_EQ(Recorded().pauses, (Pauses(6, 1000)));
+    EXPECT_FALSE(Channel().IsConnected());
+    EXPECT_EQ(CountProcessesOf(viewer_), 1);  // left running
+}
+
+// The record names a file that cannot be started: a connection the library held is closed
+// first, then the launch fails without any attempt.
+TEST_F(LaunchTest, ExecutableThatCannotStartClosesTheConnectionAndFails) {
+    std::string notAProgram = dir_.File("notes.exe");
+    ASSERT_TRUE(WriteWholeFile(notAProgram, "not a program\n"));
+    const std::string separator(1, std::filesystem::path::preferred_separator);
+    for (const std::string& path :
+         {dir_.File("Missing") + separator + "Lumarra3D.exe", notAProgram}) {
+        SCOPED_TRACE(path);
+        RegisterCompact(path);
+        RawPeerServer peer;
+        ASSERT_TRUE(peer.Listen());
+        ASSERT_EQ(LvConnectA("127.0.0.1", peer.Port(), 0, nullptr, nullptr), bridge::Ok);
+        RawConnection link = peer.Accept();
+        ASSERT_TRUE(link.Valid());
+
+        Recorded() = {};
+        EXPECT_EQ(Launch(1001, ""), bridge::CannotCreateProcess);
+        EXPECT_TRUE(Recorded().results.empty());
+        EXPECT_FALSE(Channel().IsConnected());
+        EXPECT_TRUE(link.WaitClosed());
+    }
+}
+
+// The record's path has spaces in its folder names, and a program sits where the first
+// word of the path, read as a command line without quotes, would name one: the launch
+// starts the recorded file and nothing else.
+TEST_F(LaunchTest, PathWithSpacesStartsTheRecordedFile) {
+    std::string inSpaces = Viewer("Program Files/Lumarra 3D/Lumarra3D");
+    std::string decoy = Viewer("Program");
+    ASSERT_FALSE(inSpaces.empty());
+    ASSERT_FALSE(decoy.empty());
+    RegisterCompact(inSpaces);
+
+    EXPECT_EQ(Launch(1001, ""), bridge::Ok);
+    ASSERT_FALSE(Recorded().results.empty());
+    EXPECT_EQ(Recorded().results.back(), 0);
+    EXPECT_EQ(CountProcessesOf(inSpaces), 1);
+    EXPECT_EQ(CountProcessesOf(decoy), 0);
+}
+
+}  // namespace
+}  // namespace lv::test
