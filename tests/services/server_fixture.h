@@ -20,6 +20,10 @@ protected:
 
     void TearDown() override {
         LvDisconnect();
+        // A peer that the test closed first may have ended the link by itself:
+        // accepting joins the threads of such a link (no peer waits, so it
+        // gives -3), which settles the broken flag before it is cleared.
+        LvAccept();
         DrainCommands();
         LvIsConnectionBroken();
     }

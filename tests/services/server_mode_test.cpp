@@ -172,7 +172,7 @@ TEST_F(ServerModeTest, PeerThatLeavesIsFollowedByANewOneOnTheSameSocket) {
     EXPECT_EQ(LvAvailableBytes(), -1);
     // The petition that waited unread went with its peer.
     EXPECT_EQ(ReadPetition().result, LV_NO_DATA);
-    EXPECT_EQ(LvIsConnectionBroken(), 1);
+    EXPECT_TRUE(WaitConnectionBroken());
     EXPECT_EQ(LvIsConnectionBroken(), 0);
 
     RawConnection second = ConnectAndAccept(port_);

@@ -44,6 +44,10 @@ bool WaitPeerGone() {
     return PollUntil([] { return LvAvailableBytes() == -1; });
 }
 
+bool WaitConnectionBroken() {
+    return PollUntil([] { return LvIsConnectionBroken() == 1; });
+}
+
 bool WaitRecvCmd(LvReceivedCommand* record) {
     return PollUntil([&] { return LvRecvCmd(record) == 1; });
 }

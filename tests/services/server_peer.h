@@ -22,6 +22,9 @@ RawConnection ConnectAndAccept(std::uint16_t port);
 std::int32_t WaitAvailableBytes();
 // Polls LvAvailableBytes until it gives -1, the peer having gone.
 bool WaitPeerGone();
+// Polls LvIsConnectionBroken until it reports the end of a link (the dispatcher
+// raises the flag on its own thread, after the socket has gone).
+bool WaitConnectionBroken();
 // Polls LvRecvCmd until it takes a command.
 bool WaitRecvCmd(LvReceivedCommand* record);
 
