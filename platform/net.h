@@ -27,6 +27,8 @@ bool Listen(SocketHandle s, int backlog);
 SocketHandle Accept(SocketHandle listening);
 bool SetNonBlocking(SocketHandle s, bool on);
 bool SetNoDelay(SocketHandle s);
+// Ends both directions: a thread blocked on the socket wakes up; the handle stays valid.
+void Shutdown(SocketHandle s);
 // Wakes any thread blocked on the socket, then releases it.
 void Close(SocketHandle s);
 

@@ -61,6 +61,8 @@ void ReaderThread::Run() {
                 break;
         }
     }
+    // Nothing of this thread touches the socket any more.
+    channel_->ReleaseClosedSocket();
 }
 
 }  // namespace lv::bridge

@@ -31,6 +31,7 @@ SocketChannel::SocketChannel() {
 
 SocketChannel::~SocketChannel() {
     CloseConnection();
+    ReleaseClosedSocket();
     net::SocketHandle l = listeningSocket_.exchange(net::kInvalidSocket);
     net::Close(l);
     if (winsockStarted_ && winsockUsers > 0 && --winsockUsers == 0) net::Cleanup();
@@ -90,6 +91,7 @@ bool SocketChannel::IsLinkBroken() const {
 
 std::int32_t SocketChannel::EnsureBuffers() {
     CloseConnection();
+    ReleaseClosedSocket();
     for (auto& b : buffers_) {
         if (b.data != nullptr) continue;
         b.data = static_cast<char*>(platform::AllocBlock(kMinBufferCapacity));
@@ -159,6 +161,7 @@ net::SocketHandle SocketChannel::Listen(std::uint16_t port) {
 bool SocketChannel::AcceptPeer() {
     net::SocketHandle l = listeningSocket();
     if (l == net::kInvalidSocket || IsConnected()) return false;
+    ReleaseClosedSocket();
     net::SocketHandle s = net::Accept(l);
     if (s == net::kInvalidSocket) return false;
     net::SetNonBlocking(s, false);
@@ -170,7 +173,22 @@ bool SocketChannel::AcceptPeer() {
 
 void SocketChannel::CloseConnection() {
     net::SocketHandle s = connectedSocket_.exchange(net::kInvalidSocket);
-    if (s != net::kInvalidSocket) net::Close(s);
+    if (s == net::kInvalidSocket) return;
+    // The reader may be blocked in a receive on this socket, and a sender in a
+    // send: shutting it down wakes both, while its handle stays reserved, so
+    // that no other socket can take its number under their feet.
+    net::Shutdown(s);
+    net::Close(closedSocket_.exchange(s));
+}
+
+void SocketChannel::ReleaseClosedSocket() {
+    net::SocketHandle s;
+    {
+        // A sender that picked up the handle before it was closed is done once it leaves the lock.
+        platform::LockGuard g(sendLock_);
+        s = closedSocket_.exchange(net::kInvalidSocket);
+    }
+    net::Close(s);
 }
 
 void SocketChannel::CloseAll() {

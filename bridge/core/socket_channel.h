@@ -26,8 +26,13 @@ public:
     std::int32_t Open(const char* host, std::uint16_t port, OpenMode mode);
     net::SocketHandle Listen(std::uint16_t port);
     bool AcceptPeer();
+    // Ends the connection at once; the socket itself is released by
+    // ReleaseClosedSocket, once no thread can be inside a call on it.
     void CloseConnection();
     void CloseAll();
+    // Releases a socket that CloseConnection ended. Called by the reader as it
+    // ends, and before a new connection is opened or accepted.
+    void ReleaseClosedSocket();
     static bool IsDottedAddress(const char* text, std::uint8_t out[4]);
     bool IsLinkBroken() const;
     std::int32_t EnsureBuffers();
@@ -59,6 +64,7 @@ private:
 
     std::atomic<net::SocketHandle> connectedSocket_{net::kInvalidSocket};
     std::atomic<net::SocketHandle> listeningSocket_{net::kInvalidSocket};
+    std::atomic<net::SocketHandle> closedSocket_{net::kInvalidSocket};
     ReceiveBuffer buffers_[2];
     platform::Lock sendLock_;
     bool winsockStarted_ = false;

@@ -153,6 +153,10 @@ bool SetNoDelay(SocketHandle s) {
     return setsockopt(Fd(s), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
 }
 
+void Shutdown(SocketHandle s) {
+    if (s != kInvalidSocket) shutdown(Fd(s), SHUT_RDWR);
+}
+
 void Close(SocketHandle s) {
     if (s == kInvalidSocket) return;
     // close() alone does not wake a thread blocked in recv() on Linux.

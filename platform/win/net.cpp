@@ -135,6 +135,10 @@ bool SetNoDelay(SocketHandle s) {
                       sizeof one) == 0;
 }
 
+void Shutdown(SocketHandle s) {
+    if (s != kInvalidSocket) shutdown(Sock(s), SD_BOTH);
+}
+
 void Close(SocketHandle s) {
     if (s == kInvalidSocket) return;
     shutdown(Sock(s), SD_BOTH);
