@@ -1,5 +1,6 @@
 // LaunchAndConnect against real processes: the stand-in viewer registered as the Compact
 // installation, started by the launch or by the test, on port 3333.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,15 @@ using bridge::Channel;
 using Results = std::vector<LvResult>;
 using Pauses = std::vector<unsigned>;
 
-// The viewer begins to listen about 2.5 s after it starts: attempts at 0, 1 and 2 s fail,
-// each followed by a pause, and the fourth gets through. Asked again while connected, the
-// launch makes no attempt and starts nothing.
+// The viewer begins to listen some 2.2 s after it starts (plus its own start-up time,
+// longer under Wine): between the third attempt (at 2 s) and the fourth (at 3 s), with room
+// on both sides. Attempts 1 to 3 fail, each followed by a pause, and the fourth gets through.
+// Asked again while connected, the launch makes no attempt and starts nothing.
 TEST_F(LaunchTest, StartsTheViewerAndConnectsOnceItListens) {
     RegisterCompact(viewer_);
     ASSERT_EQ(CountProcessesOf(viewer_), 0);
 
-    EXPECT_EQ(Launch(1001, "--listen-delay-ms 2500"), bridge::Ok);
+    EXPECT_EQ(Launch(1001, "--listen-delay-ms 2200"), bridge::Ok);
     EXPECT_EQ(Recorded().results, (Results{-5, -5, -5, 0}));
     EXPECT_EQ(Recorded().pauses, (Pauses{1000, 1000, 1000}));
     EXPECT_TRUE(Channel().IsConnected());
@@ -53,13 +55,21 @@ TEST_F(LaunchTest, RunningViewerIsNotStartedAgainAndTheFirstAttemptConnects) {
     EXPECT_TRUE(own_.IsRunning());
 }
 
+// The viewer is started in the caller's current directory: its log, named without a
+// folder, appears there.
 TEST_F(LaunchTest, ViewerThatNeverListensGetsSixAttempts) {
     RegisterCompact(viewer_);
-    EXPECT_EQ(Launch(1001, "--listen-delay-ms 600000"), bridge::HostNotFound);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+    std::int32_t result = Launch(1001, "--listen-delay-ms 600000 --log started-here.log");
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(result, bridge::HostNotFound);
     EXPECT_EQ(Recorded().results, (Results(6, -5)));
     EXPECT_EQ(Recorded().pauses, (Pauses(6, 1000)));
     EXPECT_FALSE(Channel().IsConnected());
     EXPECT_EQ(CountProcessesOf(viewer_), 1);  // left running
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "started-here.log"));
 }
 
 // The record names a file that cannot be started: a connection the library held is closed
