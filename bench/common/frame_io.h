@@ -1,0 +1,36 @@
+// The bridge's frames as seen by a plain socket program: a 4-byte little-endian
+// length, then the frame text ("EXE name(args)\n", "SYS text\n", "RET code,len,payload").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lvbench {
+
+std::string ExeText(std::string_view name, std::string_view args);
+std::string RetText(std::int32_t code, std::string_view payload);
+// The text behind its length field: the bytes that go on the wire.
+std::string Frame(std::string_view text);
+
+// Reads frames off a blocking socket through one buffer: a frame that has
+// arrived whole comes out of a single receive call, a large one is received
+// straight into the buffer behind its length.
+class FrameReader {
+public:
+    explicit FrameReader(int fd);
+    // The next frame's text, valid until the next call; false when the link ended.
+    bool Next(std::string_view& text);
+
+private:
+    bool Fill();
+
+    int fd_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+}  // namespace lvbench

@@ -1,0 +1,240 @@
+#include "lvbench/summary_table.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+
+#include "lvbench/samples.h"
+
+namespace lvbench {
+namespace {
+
+std::string Format(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// 81300 -> "81,300"
+std::string Thousands(double value) {
+    std::string digits = Format("%.0f", value);
+    std::string out;
+    int n = static_cast<int>(digits.size());
+    for (int i = 0; i < n; ++i) {
+        out += digits[i];
+        if ((n - i - 1) % 3 == 0 && i != n - 1 && digits[i] != '-') out += ',';
+    }
+    return out;
+}
+
+std::string Micros(double us) {
+    return us < 1000 ? Format("%.1f us", us) : Format("%.2f ms", us / 1000);
+}
+
+class Table {
+public:
+    void Section(const std::string& title) { text_ += "\n" + title + "\n"; }
+    void Row(const std::string& label, const std::string& p50, const std::string& p99,
+             const std::string& rate, const std::string& ratio, const std::string& note = "") {
+        text_ += Format("  %-40s %10s %10s %14s %13s  %s", label.c_str(), p50.c_str(), p99.c_str(),
+                        rate.c_str(), ratio.c_str(), note.c_str());
+        while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+        text_ += "\n";
+    }
+    void Line(const std::string& line) { text_ += "  " + line + "\n"; }
+    std::string& text() { return text_; }
+
+private:
+    std::string text_;
+};
+
+// A row of a latency contender; returns its figures, or nothing when it was not measured.
+std::optional<Latency> LatencyRow(Table& t, const std::string& key, const std::string& label) {
+    Results& r = TheResults();
+    if (auto error = r.ErrorOf(key)) {
+        t.Row(label, "-", "-", "-", "-", "not measured: " + *error);
+        return std::nullopt;
+    }
+    auto l = r.LatencyOf(key);
+    if (!l) t.Row(label, "-", "-", "-", "-", "not measured (filtered out)");
+    return l;
+}
+
+std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+struct Goals {
+    std::vector<std::string> lines;
+    void Add(const std::string& goal, const std::string& figure, bool met) {
+        lines.push_back(
+            Format("%-58s %-26s %s", goal.c_str(), figure.c_str(), Verdict(met).c_str()));
+    }
+};
+
+void RoundTrips(Table& t, Goals& goals, const Config& c) {
+    t.Section(
+        Format("1. Command round trip: MOVE_TO with ten fields out, RET \"OK\" back, "
+               "%ld each (ratio: p50 / p99 against raw)",
+               c.roundTrips * c.rounds));
+    auto raw = LatencyRow(t, "roundtrip.raw", "raw TCP ping-pong, TCP_NODELAY");
+    if (raw)
+        t.Row("raw TCP ping-pong, TCP_NODELAY", Micros(raw->p50Us), Micros(raw->p99Us),
+              Thousands(1e6 / raw->p50Us) + "/s", "1.00 / 1.00");
+    auto bridge = LatencyRow(t, "roundtrip.bridge", "LvSendCmdA");
+    auto zmq = LatencyRow(t, "roundtrip.zmq", "ZeroMQ REQ/REP (libzmq)");
+    auto ratioRow = [&](const std::string& label, const Latency& l) {
+        std::string ratio =
+            raw ? Format("%.2f / %.2f", l.p50Us / raw->p50Us, l.p99Us / raw->p99Us) : "-";
+        t.Row(label, Micros(l.p50Us), Micros(l.p99Us), Thousands(1e6 / l.p50Us) + "/s", ratio);
+    };
+    if (bridge) ratioRow("LvSendCmdA", *bridge);
+    if (zmq) ratioRow("ZeroMQ REQ/REP (libzmq)", *zmq);
+    if (raw && bridge) {
+        double p50 = bridge->p50Us / raw->p50Us;
+        double p99 = bridge->p99Us / raw->p99Us;
+        goals.Add("round trip p50 at most 1.5x raw", Format("%.2fx", p50), p50 <= 1.5);
+        goals.Add("round trip p99 at most 2x raw", Format("%.2fx", p99), p99 <= 2.0);
+    }
+    if (bridge && zmq) {
+        goals.Add("round trip p50 below ZeroMQ REQ/REP",
+                  Micros(bridge->p50Us) + " vs " + Micros(zmq->p50Us), bridge->p50Us < zmq->p50Us);
+    }
+}
+
+// Sections whose figure is a rate derived from the p50 cycle; ratio = rate / raw rate.
+void Cycles(Table& t, const std::string& title, const std::string& rawKey,
+            const std::string& rawLabel, const std::string& bridgeKey,
+            const std::string& bridgeLabel) {
+    t.Section(title);
+    auto raw = LatencyRow(t, rawKey, rawLabel);
+    auto bridge = LatencyRow(t, bridgeKey, bridgeLabel);
+    if (raw)
+        t.Row(rawLabel, Micros(raw->p50Us), Micros(raw->p99Us), Thousands(1e6 / raw->p50Us) + "/s",
+              "1.00");
+    if (bridge) {
+        t.Row(bridgeLabel, Micros(bridge->p50Us), Micros(bridge->p99Us),
+              Thousands(1e6 / bridge->p50Us) + "/s",
+              raw ? Format("%.2f", raw->p50Us / bridge->p50Us) : "-");
+    }
+}
+
+void LargeResponses(Table& t, Goals& goals, const Config& c) {
+    t.Section(
+        Format("3. Large responses: EXE BLOB(n) out, RET with n payload bytes back, "
+               "%ld / %ld each (ratio: MB/s against raw)",
+               c.transfers64k * c.rounds, c.transfers19m * c.rounds));
+    const struct {
+        const char* key;
+        const char* size;
+        double bytes;
+    } sizes[] = {{"large64k", "64 KB", 65536}, {"large19m", "1.9 MB", 1900000}};
+    for (const auto& s : sizes) {
+        std::string rawLabel = std::string("raw socket, ") + s.size;
+        std::string bridgeLabel = std::string("LvSendCmdA + LvGetLastResponseA, ") + s.size;
+        auto raw = LatencyRow(t, std::string(s.key) + ".raw", rawLabel);
+        auto bridge = LatencyRow(t, std::string(s.key) + ".bridge", bridgeLabel);
+        auto rate = [&](const Latency& l) { return s.bytes / l.p50Us; };  // bytes/us = MB/s
+        if (raw)
+            t.Row(rawLabel, Micros(raw->p50Us), Micros(raw->p99Us), Thousands(rate(*raw)) + " MB/s",
+                  "1.00");
+        if (bridge) {
+            double ratio = raw ? rate(*bridge) / rate(*raw) : 0;
+            t.Row(bridgeLabel, Micros(bridge->p50Us), Micros(bridge->p99Us),
+                  Thousands(rate(*bridge)) + " MB/s", raw ? Format("%.2f", ratio) : "-");
+            if (raw) {
+                goals.Add(
+                    std::string("large responses (") + s.size + ") at least half the raw rate",
+                    Format("%.2fx", ratio), ratio >= 0.5);
+            }
+        }
+    }
+}
+
+void Memory(Table& t, Goals& goals) {
+    t.Section("5. Resident memory (VmRSS of a fresh process that loads LvBridge, short commands)");
+    Results& r = TheResults();
+    if (auto error = r.ErrorOf("memory")) {
+        t.Line("not measured: " + *error);
+        return;
+    }
+    auto v = [&](const char* name) { return r.ValueOf(std::string("memory.") + name); };
+    auto loaded = v("loaded_kb"), connected = v("connected_kb"), first = v("after_first_kb"),
+         all = v("after_all_kb"), commands = v("commands"), down = v("disconnected_kb"),
+         again = v("reconnected_kb"), connections = v("connections");
+    if (!loaded || !connected || !first || !all || !commands || !down || !again || !connections) {
+        t.Line("not measured (filtered out or the probe gave no figures)");
+        return;
+    }
+    auto kb = [](double value) { return Thousands(value) + " kB"; };
+    t.Line(Format("%-48s %12s", "library loaded, not connected", kb(*loaded).c_str()));
+    t.Line(Format("%-48s %12s   (+%s per connection: threads, buffers)",
+                  "connected, after 1 command", kb(*connected).c_str(),
+                  kb(*connected - *loaded).c_str()));
+    t.Line(Format("%-48s %12s", "after 1,000 commands", kb(*first).c_str()));
+    double growth = *all - *first;
+    t.Line(Format("%-48s %12s   (%+.0f kB from 1,000)",
+                  ("after " + Thousands(*commands) + " commands").c_str(), kb(*all).c_str(),
+                  growth));
+    t.Line(Format("%-48s %12s", "disconnected", kb(*down).c_str()));
+    t.Line(Format("%-48s %12s   (%+.0f kB from disconnected)",
+                  ("after " + Thousands(*connections) + " connect, command, disconnect").c_str(),
+                  kb(*again).c_str(), *again - *down));
+    // A leak of a single byte per command would show as about 1 MB here.
+    goals.Add("no resident growth from 1,000 to " + Thousands(*commands) + " commands",
+              Format("%+.0f kB", growth), growth <= 64);
+}
+
+void Launch(Table& t) {
+    t.Section(
+        "6. LvLaunchAndConnect(1001, \"127.0.0.1\", port) with the viewer running "
+        "(ratio: p50 against LvConnectA alone)");
+    auto connectOnly = LatencyRow(t, "launch.connectonly", "LvConnectA alone (reference)");
+    auto connected = LatencyRow(t, "launch.connected", "running and connected");
+    auto notConnected = LatencyRow(t, "launch.notconnected", "running, not connected");
+    auto row = [&](const std::string& label, const Latency& l, const std::string& note) {
+        t.Row(label, Micros(l.p50Us), Micros(l.p99Us), Thousands(1e6 / l.p50Us) + "/s",
+              connectOnly ? Format("%.2f", l.p50Us / connectOnly->p50Us) : "-", note);
+    };
+    if (connectOnly) row("LvConnectA alone (reference)", *connectOnly, "");
+    if (connected) row("running and connected", *connected, "records, process scan; no attempt");
+    if (notConnected)
+        row("running, not connected", *notConnected, "records, process scan, 1 attempt");
+}
+
+}  // namespace
+
+std::string SummaryTable(const Config& c, const RunInfo& info) {
+    Table t;
+    Goals goals;
+    t.text() += "LvBridge benchmarks, " + info.date + "\n";
+    t.text() += "Machine: " + info.machine +
+                Format("; load average (1 min) %.2f at start, %.2f at end\n", info.loadBefore,
+                       info.loadAfter);
+    t.text() += Format(
+        "Peers run as separate processes on 127.0.0.1; contenders take turns over "
+        "%d rounds; p50/p99 are per exchange.\n",
+        c.rounds);
+    t.Row("", "p50", "p99", "rate (p50)", "ratio", "");
+    RoundTrips(t, goals, c);
+    Cycles(t,
+           Format("2. Viewer-initiated commands answered by a callback, the next sent after "
+                  "each RET, %ld each (ratio: rate against raw)",
+                  c.drivenCommands * c.rounds),
+           "viewer.raw", "raw socket answer loop", "viewer.bridge", "LvConnectA callback");
+    LargeResponses(t, goals, c);
+    Cycles(t,
+           Format("4. Server mode: petitions polled, read and answered (LvAvailableBytes, "
+                  "LvReadRawPetition, LvSendAck), %ld each (ratio: rate against raw)",
+                  c.drivenCommands * c.rounds),
+           "server.raw", "raw listening socket answer loop", "server.bridge",
+           "LvConnectAsServer petitions");
+    Memory(t, goals);
+    Launch(t);
+    t.Section("Goals");
+    for (const std::string& line : goals.lines) t.Line(line);
+    return t.text();
+}
+
+}  // namespace lvbench
