@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
+#include <string>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace lv::test {
 namespace {
@@ -42,13 +48,21 @@ std::string UseCommaLocale() {
         }
     }
 #if !defined(_WIN32)
-    // No such locale installed: compile one where only this process looks for it.
+    // No such locale installed: compile one where only our tests look for it. It
+    // is built under a name of this process's own and then renamed into place, so
+    // that test programs running at the same time never see half of it.
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lv-test-locales";
-    std::filesystem::create_directories(dir);
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (!std::filesystem::exists(dir / "de_DE.UTF-8" / "LC_NUMERIC")) {
-        (void)std::system(command.c_str());
+    const std::filesystem::path locale = dir / "de_DE.UTF-8";
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (!std::filesystem::exists(locale / "LC_NUMERIC", error)) {
+        const std::filesystem::path building = dir / ("building-" + std::to_string(getpid()));
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + building.string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0) {
+            std::filesystem::rename(building, locale, error);
+        }
+        std::filesystem::remove_all(building, error);
     }
     setenv("LOCPATH", dir.c_str(), 1);
     if (TryLocale("de_DE.UTF-8")) {
