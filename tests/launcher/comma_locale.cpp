@@ -12,6 +12,14 @@
 #include <unistd.h>
 #endif
 
+#if !defined(_WIN32)
+// glibc keeps (and never frees) the search path it builds from LOCPATH when a
+// locale is loaded from there; that is the C library's, not a leak of ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+#endif
+
 namespace lv::test {
 namespace {
 
