@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace lv::platform {
 
@@ -34,6 +36,9 @@ public:
     // with nothing promised about `buffer`, when the key is not open, the value does not exist
     // or its data needs more room than given.
     bool Query(const char* name, void* buffer, std::uint32_t& size) const;
+    // The names of the key's direct subkeys, in no particular order; none when the key is
+    // not open. (From a registry file they come with their ASCII letters upper-cased.)
+    std::vector<std::string> SubkeyNames() const;
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
 

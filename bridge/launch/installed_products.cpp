@@ -39,6 +39,24 @@ bool ReadRecord(const platform::RegistryKey& key, InstalledProduct& record) {
     return appName && parsed && path && language;
 }
 
+// The numbers n, 0 <= n < total, whose record subkey exists (named by n in decimal, no
+// leading zeros), in ascending order. Only existing subkeys are visited: "Total" comes
+// from the registry and may be as large as 2147483647, and probing every number below
+// it would keep the caller waiting for minutes.
+std::vector<std::int32_t> RecordNumbers(const platform::RegistryKey& main, std::int32_t total) {
+    std::vector<std::int32_t> numbers;
+    for (const std::string& name : main.SubkeyNames()) {
+        bool decimal =
+            !name.empty() && name.size() <= 10 && (name == "0" || name[0] != '0') &&
+            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!decimal) continue;
+        long long n = std::stoll(name);
+        if (n < total) numbers.push_back(static_cast<std::int32_t>(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 }  // namespace
 
 void InstalledProducts::Load() {
@@ -48,7 +66,7 @@ void InstalledProducts::Load() {
     std::int32_t total = 0;
     std::uint32_t size = sizeof total;
     if (!main.Query("Total", &total, size)) return;
-    for (std::int32_t n = 0; n < total; ++n) {
+    for (std::int32_t n : RecordNumbers(main, total)) {
         platform::RegistryKey subkey;
         if (!subkey.OpenSubkey(main, std::to_string(n).c_str())) continue;
         InstalledProduct record;

@@ -108,6 +108,12 @@ bool RegistryKey::Query(const char* name, void* buffer, std::uint32_t& size) con
     return true;
 }
 
+std::vector<std::string> RegistryKey::SubkeyNames() const {
+    if (!IsOpen()) return {};
+    const OpenKey& key = *AsOpenKey(handle_);
+    return key.tree->SubkeyNames(key.path);
+}
+
 void RegistryKey::Close() {
     delete AsOpenKey(handle_);
     handle_ = nullptr;

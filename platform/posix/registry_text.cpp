@@ -290,6 +290,17 @@ bool Tree::HasSubkeys(std::string_view path) const {
     return it != keys_.end() && it->first.starts_with(prefix);
 }
 
+std::vector<std::string> Tree::SubkeyNames(std::string_view path) const {
+    std::vector<std::string> names;
+    std::string prefix = FoldKey(path) + '\\';
+    for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.starts_with(prefix);
+         ++it) {
+        std::string_view name = std::string_view(it->first).substr(prefix.size());
+        if (name.find('\\') == std::string_view::npos) names.emplace_back(name);
+    }
+    return names;
+}
+
 const Value* Tree::Find(std::string_view path, std::string_view name) const {
     auto key = keys_.find(FoldKey(path));
     if (key == keys_.end()) return nullptr;

@@ -62,6 +62,8 @@ public:
     explicit Tree(const Document& document);
     bool HasKey(std::string_view path) const;
     bool HasSubkeys(std::string_view path) const;
+    // The names of the direct subkeys of `path`, folded (see FoldKey), in sorted order.
+    std::vector<std::string> SubkeyNames(std::string_view path) const;
     // nullptr when the key or the value does not exist; name "" is the default value.
     const Value* Find(std::string_view path, std::string_view name) const;
 

@@ -36,6 +36,21 @@ bool RegistryKey::Query(const char* name, void* buffer, std::uint32_t& size) con
     return true;
 }
 
+std::vector<std::string> RegistryKey::SubkeyNames() const {
+    std::vector<std::string> names;
+    if (!IsOpen()) return names;
+    char name[256];  // a key name has at most 255 characters
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof name;
+        LONG status =
+            RegEnumKeyExA(AsKey(handle_), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA) continue;
+        if (status != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    return names;
+}
+
 void RegistryKey::Close() {
     if (handle_ == nullptr) return;
     RegCloseKey(AsKey(handle_));

@@ -1,0 +1,47 @@
+#include "reliability/reliability.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+namespace lv::test {
+
+std::mt19937 SeededRandom() {
+    std::uint32_t seed;
+    if (const char* chosen = std::getenv("LV_RELIABILITY_SEED"); chosen != nullptr && *chosen) {
+        seed = static_cast<std::uint32_t>(std::strtoul(chosen, nullptr, 10));
+    } else {
+        seed = std::random_device{}();
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::cout << "[ seed     ] " << (test != nullptr ? test->name() : "?")
+              << ": LV_RELIABILITY_SEED=" << seed << std::endl;
+    return std::mt19937(seed);
+}
+
+void ResetAndClose(RawConnection& connection) {
+    if (!connection.Valid()) return;
+    linger hard{};
+    hard.l_onoff = 1;
+    hard.l_linger = 0;
+#ifdef _WIN32
+    setsockopt(static_cast<SOCKET>(connection.Handle()), SOL_SOCKET, SO_LINGER,
+               reinterpret_cast<const char*>(&hard), sizeof hard);
+#else
+    setsockopt(static_cast<int>(connection.Handle()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+#endif
+    connection.Close();
+}
+
+std::string CutFrame(const std::string& text, std::size_t cut) {
+    return FrameBytes(text).substr(0, cut);
+}
+
+}  // namespace lv::test

@@ -1,0 +1,42 @@
+// What the reliability tests share: round counts (fewer under Wine), a seeded
+// random source whose seed is printed (LV_RELIABILITY_SEED repeats a run), waits
+// with generous upper bounds, and a peer that dies with a reset.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "support/raw_socket.h"
+
+namespace lv::test {
+
+// `native` rounds on linux, `wine` rounds in the Windows build (which runs under Wine).
+constexpr int Rounds(int native, int wine) {
+#ifdef _WIN32
+    (void)native;
+    return wine;
+#else
+    (void)wine;
+    return native;
+#endif
+}
+
+// A random source for one test; the seed goes to the test's output.
+std::mt19937 SeededRandom();
+
+// Waits until done() holds, polling; false when `limit` ran out first.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::milliseconds limit = kNetWait);
+
+// Ends the connection with a reset (SO_LINGER 0) behind the orderly close, as a
+// peer that crashes: the library sees the end of the stream or the reset.
+void ResetAndClose(RawConnection& connection);
+
+// A frame text cut after `cut` bytes of the whole frame (length prefix included).
+std::string CutFrame(const std::string& text, std::size_t cut);
+
+}  // namespace lv::test
+
+#include "reliability/reliability_wait.h"
