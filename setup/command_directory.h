@@ -6,8 +6,9 @@
 
 namespace lv::setup {
 
-// The part of the command before its last backslash, without a leading double
-// quote; empty for a command without a backslash.
-std::string DirectoryOfCommand(std::string_view command);
+// The part of the command before its last separator (a backslash on Windows;
+// the Linux installer passes '/'), without a leading double quote; empty for a
+// command without a separator.
+std::string DirectoryOfCommand(std::string_view command, char separator = '\\');
 
 }  // namespace lv::setup

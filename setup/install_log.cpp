@@ -31,8 +31,10 @@ void WriteLog(std::string_view message) { TheInstallLog().Write(message); }
 
 void CloseLog() { TheInstallLog().Close(); }
 
+void UseLogPath(std::string path) { Instance() = std::make_unique<InstallLog>(std::move(path)); }
+
 namespace testing {
-void SetLogPath(std::string path) { Instance() = std::make_unique<InstallLog>(std::move(path)); }
+void SetLogPath(std::string path) { UseLogPath(std::move(path)); }
 }  // namespace testing
 
 }  // namespace lv::setup

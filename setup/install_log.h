@@ -37,9 +37,12 @@ void WriteLog(std::string_view message);
 // Closes the installer's log if it was opened (end of the program).
 void CloseLog();
 
+// Closes the installer's log and points it at another file. The Windows
+// installer keeps kLogPath; the Linux one logs into the user's state directory.
+void UseLogPath(std::string path);
+
 namespace testing {
-// Closes the installer's log and points it at another file. For tests only:
-// the installer itself always logs to kLogPath.
+// Closes the installer's log and points it at another file (tests).
 void SetLogPath(std::string path);
 }  // namespace testing
 

@@ -10,15 +10,30 @@
 namespace lv::setup {
 namespace {
 
+// A line as the rules see it. Text mode on Windows has already turned a carriage
+// return and line feed into a line feed; elsewhere a carriage return at the end of
+// a line (a file written on Windows) is dropped here, and the line is written back
+// with a bare line feed.
+void DropCarriageReturn(std::string& line) {
+#ifndef _WIN32
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+#else
+    (void)line;
+#endif
+}
+
 // Reads one line of any length without its line end; false at the end of the file.
 bool ReadLine(std::FILE* file, std::string& line) {
     line.clear();
+    bool read = false;
     int c;
     while ((c = std::fgetc(file)) != EOF) {
-        if (c == '\n') return true;
+        read = true;
+        if (c == '\n') break;
         line.push_back(static_cast<char>(c));
     }
-    return !line.empty();
+    DropCarriageReturn(line);
+    return read;
 }
 
 }  // namespace
