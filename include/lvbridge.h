@@ -101,14 +101,14 @@ typedef int32_t(LVAPI* LvCommandCallback)(const char* name, const char* args,
 /* Called on the dispatcher thread once when the link ends. */
 typedef void(LVAPI* LvBrokenCallback)(void);
 
-/* ---- library, memory and conversions (ordinals 1, 10, 19, 30, 31) ---- */
+/* ---- library and memory (ordinals 1, 10, 19, 30, 31): bridge/core/library_exports.cpp ---- */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetLibVersion(uint32_t* version);
 LVBRIDGE_EXPORT LvResult LVAPI LvFreeA(void* block);
 LVBRIDGE_EXPORT LvResult LVAPI LvFreeW(void* block);
 LVBRIDGE_EXPORT intptr_t LVAPI LvGetPtr(intptr_t value);
 LVBRIDGE_EXPORT void* LVAPI LvGetIUnknown(void* object);
 
-/* ---- client commands (ordinals 3, 5, 6, 7, 8, 12, 16, 17, 21, 40, 42) ---- */
+/* ---- client commands (ordinals 3, 5-8, 12, 16, 17, 21, 40, 42): bridge/core/client_commands.cpp ---- */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint32_t reserved,
                                           LvCommandCallback onCommand, LvBrokenCallback onBroken);
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectW(const LvWChar* host, uint32_t port, uint32_t reserved,
@@ -123,7 +123,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseW(uint32_t* length, LvWChar** te
 LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length);
 
-/* ---- server mode (ordinals 33..39, 41, 43) ---- */
+/* ---- server mode (ordinals 33-39, 41, 43): bridge/services/server_mode.cpp ---- */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags);
 LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void);
 LVBRIDGE_EXPORT uint8_t LVAPI LvRecvCmd(LvReceivedCommand* record);
@@ -134,7 +134,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvSendRetStrA(int32_t code, const char* text);
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetStrW(int32_t code, const LvWChar* text);
 LVBRIDGE_EXPORT LvResult LVAPI LvSendAck(void);
 
-/* ---- error texts and languages (ordinals 2, 11, 28, 29, 32) ---- */
+/* ---- error texts and languages (ordinals 2, 11, 28, 29, 32): bridge/services/error_texts.cpp ---- */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorStringA(const char* language, int32_t code, char** text);
 LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorMessageA(const char* language, int32_t code,
                                                   char* buffer, int32_t* size);
@@ -142,12 +142,12 @@ LVBRIDGE_EXPORT LvResult LVAPI LvLastLumarraErrorMessageA(char* buffer, int32_t*
 LVBRIDGE_EXPORT LvResult LVAPI LvSetLanguageA(const char* language);
 LVBRIDGE_EXPORT LvResult LVAPI LvSetLanguageW(const LvWChar* language);
 
-/* ---- remote product queries (ordinals 4, 13, 22) ---- */
+/* ---- remote product queries (ordinals 4, 13, 22): bridge/services/product_queries.cpp ---- */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductId(int32_t* id);
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionA(char** version);
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionW(LvWChar** version);
 
-/* ---- launch (ordinal 25) ---- */
+/* ---- launch and connect (ordinal 25): bridge/launch/launch_and_connect.cpp ---- */
 LVBRIDGE_EXPORT LvResult LVAPI LvLaunchAndConnect(int32_t productId, const char* host,
                                                   uint32_t port, LvCommandCallback onCommand,
                                                   LvBrokenCallback onBroken);
