@@ -74,14 +74,14 @@ TEST_F(PeerCut, PeerDiesAtRandomPointsOfAFrame) {
         bool waiting = random() % 3 != 0;
         // A RET frame that no command waits for stays counted and would answer the
         // next command: RET frames come only while a command waits.
-        const FrameCase& frame = frames[waiting ? random() % frames.size()
-                                                : 1 + random() % (frames.size() - 1)];
+        const FrameCase& frame =
+            frames[waiting ? random() % frames.size() : 1 + random() % (frames.size() - 1)];
         bool large = frame.kind == Kind::LargestBody || frame.kind == Kind::MaxLength;
         std::size_t cut = large ? random() % 64 : random() % (frame.bytes.size() + 1);
         bool reset = random() % 4 == 0;
-        SCOPED_TRACE("round " + std::to_string(round) + ": frame " + ToHex(frame.bytes.substr(0, 12)) +
-                     " cut at " + std::to_string(cut) + (waiting ? ", command waiting" : "") +
-                     (reset ? ", reset" : ""));
+        SCOPED_TRACE("round " + std::to_string(round) + ": frame " +
+                     ToHex(frame.bytes.substr(0, 12)) + " cut at " + std::to_string(cut) +
+                     (waiting ? ", command waiting" : "") + (reset ? ", reset" : ""));
 
         ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
         RawConnection peer = viewer_.Accept();

@@ -1,0 +1,109 @@
+// Connect, command and disconnect in a loop against the stand-in viewer, which
+// sends commands of its own on every connection so that callbacks run while the
+// caller disconnects; and the viewer process killed in the middle of such
+// traffic, then started again. Nothing hangs, every end of a link is reported
+// once, and no callback runs after LvDisconnect has returned.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <random>
+#include <string>
+
+#include "lvbridge.h"
+#include "reliability/callback_log.h"
+#include "reliability/reliability.h"
+#include "support/viewer_sim.h"
+
+namespace lv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ResponseText() {
+    uint32_t length = 0;
+    char* text = nullptr;
+    if (LvGetLastResponseA(&length, &text) != LV_OK) return "<failed>";
+    std::string out = text == nullptr ? "" : std::string(text, length);
+    LvFreeA(text);
+    return out;
+}
+
+class ConnectCycles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log().Reset();
+        while (LvIsConnectionBroken() != 0) {
+        }
+    }
+    void TearDown() override { LvDisconnect(); }
+};
+
+TEST_F(ConnectCycles, ThousandConnectsAndDisconnectsWithCallbacksRunning) {
+    const int cycles = Rounds(1000, 40);
+    ViewerSim viewer;
+    ASSERT_TRUE(viewer.Start({"--send", "TICK(t)", "--send-sys", "TOCK", "--send-count", "20"}))
+        << viewer.Error();
+    std::mt19937 random = SeededRandom();
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        Log().disconnected = false;
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+        // Zero to two commands of the caller's own; the viewer's commands run meanwhile.
+        for (int i = static_cast<int>(random() % 3); i > 0; --i) {
+            std::string text = std::to_string(cycle) + "-" + std::to_string(i);
+            ASSERT_EQ(LvSendCmdA("ECHO", text.c_str()), LV_OK);
+            ASSERT_EQ(ResponseText(), text);
+        }
+        ASSERT_EQ(LvDisconnect(), LV_OK);
+        Log().disconnected = true;
+        ASSERT_EQ(Log().BrokenCalls(), cycle + 1);
+    }
+    EXPECT_EQ(Log().lateCalls.load(), 0) << "callbacks ran after LvDisconnect had returned";
+    EXPECT_EQ(LvIsConnectionBroken(), 1);
+    EXPECT_EQ(LvIsConnectionBroken(), 0);
+    // The viewer saw every connection end.
+    EXPECT_EQ(viewer
+                  .WaitForLogLines([](const LogLine& line) { return line.kind == "DISCONNECT"; },
+                                   cycles, 120s)
+                  .size(),
+              static_cast<std::size_t>(cycles));
+    std::lock_guard<std::mutex> g(Log().mutex);
+    for (const auto& command : Log().commands) {
+        ASSERT_TRUE(command == std::make_pair(std::string("TICK"), std::string("t")) ||
+                    command == std::make_pair(std::string("SYS"), std::string("TOCK")))
+            << command.first << " " << command.second;
+    }
+}
+
+TEST_F(ConnectCycles, ViewerProcessKilledDuringTraffic) {
+    const int rounds = Rounds(10, 3);
+    std::mt19937 random = SeededRandom();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ViewerSim viewer;
+        ASSERT_TRUE(viewer.Start({"--send", "TICK(t)", "--send-count", "1000000",
+                                  "--answer-delay-ms", std::to_string(random() % 3)}))
+            << viewer.Error();
+        int brokenBefore = Log().BrokenCalls();
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+        // The caller keeps sending until the link is gone.
+        auto caller = std::async(std::launch::async, [] {
+            for (;;) {
+                LvResult r = LvSendCmdA("ECHO", "x");
+                if (r != LV_OK) return r;
+            }
+        });
+        ASSERT_TRUE(Log().WaitCommands(Log().CommandCount() + 100, kNetWait));
+        viewer.Stop();  // killed, not closed
+        ASSERT_EQ(caller.wait_for(kNetWait), std::future_status::ready) << "a command hangs";
+        LvResult last = caller.get();
+        EXPECT_TRUE(last == LV_COMMUNICATION_BROKEN || last == LV_NOT_CONNECTED) << last;
+        ASSERT_TRUE(Log().WaitBroken(brokenBefore + 1, kNetWait));
+        EXPECT_TRUE(WaitUntil([] { return LvIsConnectionBroken() == 1; }));
+        EXPECT_EQ(Log().BrokenCalls(), brokenBefore + 1);
+    }
+}
+
+}  // namespace
+}  // namespace lv::test
