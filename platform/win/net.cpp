@@ -136,7 +136,12 @@ bool SetNoDelay(SocketHandle s) {
 }
 
 void Shutdown(SocketHandle s) {
-    if (s != kInvalidSocket) shutdown(Sock(s), SD_BOTH);
+    if (s == kInvalidSocket) return;
+    shutdown(Sock(s), SD_BOTH);
+    // shutdown alone does not end a receive that another thread is blocked in
+    // (Wine leaves it waiting); cancelling the socket's pending calls does,
+    // and the handle stays valid.
+    CancelIoEx(reinterpret_cast<HANDLE>(Sock(s)), nullptr);
 }
 
 void Close(SocketHandle s) {

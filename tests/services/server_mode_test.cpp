@@ -184,6 +184,26 @@ TEST_F(ServerModeTest, PeerThatLeavesIsFollowedByANewOneOnTheSameSocket) {
     EXPECT_EQ(second.ReadFrame(), "RET 0,6,OK_ACK");
 }
 
+TEST_F(ServerModeTest, DisconnectEndsTheLinkWhileThePeerStaysConnected) {
+    // The reader waits in a receive when the socket is shut; it must wake up
+    // although the peer neither sends nor closes. Repeated, so that the wait
+    // is caught inside the receive call many times.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        RawConnection client = ConnectAndAccept(port_);
+        ASSERT_TRUE(client.Valid());
+        ASSERT_TRUE(client.SendFrame("EXE ROUND()\n"));
+        ASSERT_EQ(WaitAvailableBytes(), 12);
+        ASSERT_EQ(ReadPetition().result, LV_OK);
+        ASSERT_EQ(LvSendAck(), LV_OK);
+        ASSERT_EQ(client.ReadFrame(), "RET 0,6,OK_ACK");
+        EXPECT_EQ(LvDisconnect(), LV_OK);
+        EXPECT_TRUE(client.WaitClosed());
+        EXPECT_EQ(LvAvailableBytes(), -1);
+        EXPECT_EQ(LvIsConnectionBroken(), 1);
+    }
+}
+
 TEST_F(ServerModeTest, AcceptReplacesTheConnectedPeer) {
     RawConnection first = ConnectAndAccept(port_);
     ASSERT_TRUE(first.Valid());
