@@ -39,7 +39,7 @@ public:
     void Section(const std::string& title) { text_ += "\n" + title + "\n"; }
     void Row(const std::string& label, const std::string& p50, const std::string& p99,
              const std::string& rate, const std::string& ratio, const std::string& note = "") {
-        text_ += Format("  %-40s %10s %10s %14s %13s  %s", label.c_str(), p50.c_str(), p99.c_str(),
+        text_ += Format("  %-40s %10s %10s %14s %15s  %s", label.c_str(), p50.c_str(), p99.c_str(),
                         rate.c_str(), ratio.c_str(), note.c_str());
         while (!text_.empty() && text_.back() == ' ') text_.pop_back();
         text_ += "\n";
