@@ -1,19 +1,23 @@
 #include "lvbench/machine.h"
 
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace lvbench {
 
-long ResidentKb() {
-    std::ifstream in("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    if (!(in >> size >> resident)) return -1;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+Resident ResidentNow() {
+    Resident r;
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        long* field = line.rfind("VmRSS:", 0) == 0     ? &r.totalKb
+                      : line.rfind("RssAnon:", 0) == 0 ? &r.anonKb
+                                                       : nullptr;
+        if (field != nullptr) *field = std::stol(line.substr(line.find(':') + 1));
+    }
+    return r;
 }
 
 std::string MachineText() {

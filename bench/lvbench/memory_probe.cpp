@@ -2,10 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
-#include <utility>
-#include <vector>
 
 #include "lvbench/machine.h"
 #include "lvbench/samples.h"
@@ -26,13 +25,27 @@ bool Commands(long count) {
     return true;
 }
 
-// Readings are printed at the end, so that no output buffer is counted in them.
+// Readings are kept in place and printed at the end, so that neither an output
+// buffer nor the readings themselves are counted.
 struct Readings {
-    std::vector<std::pair<const char*, long>> lines;
-    void Take(const char* name, long value) { lines.emplace_back(name, value); }
-    void Take(const char* name) { Take(name, ResidentKb()); }
+    struct Reading {
+        const char* name = "";
+        Resident resident;
+    };
+    std::array<Reading, 8> items{};
+    std::size_t used = 0;
+    long commands = 0;
+    long connections = 0;
+
+    void Take(const char* name) {
+        if (used < items.size()) items[used++] = {name, ResidentNow()};
+    }
     int Print(int code) const {
-        for (const auto& [name, value] : lines) std::printf("%s %ld\n", name, value);
+        for (std::size_t i = 0; i < used; ++i) {
+            std::printf("%s_kb %ld\n%s_anon_kb %ld\n", items[i].name, items[i].resident.totalKb,
+                        items[i].name, items[i].resident.anonKb);
+        }
+        std::printf("commands %ld\nconnections %ld\n", commands, connections);
         return code;
     }
 };
@@ -41,25 +54,24 @@ struct Readings {
 
 int RunMemoryProbe(std::uint16_t port, long commands, long connections) {
     Readings r;
-    r.lines.reserve(8);
-    r.Take("loaded_kb");
+    r.commands = commands;
+    r.connections = connections;
+    r.Take("loaded");
     if (LvConnectA("127.0.0.1", port, 0, nullptr, nullptr) != 0 || !Commands(1)) return r.Print(1);
-    r.Take("connected_kb");
+    r.Take("connected");
     if (!Commands(kFirstReading - 1)) return r.Print(1);
-    r.Take("after_first_kb");
+    r.Take("after_first");
     if (!Commands(commands - kFirstReading)) return r.Print(1);
-    r.Take("after_all_kb");
-    r.Take("commands", commands);
+    r.Take("after_all");
     LvDisconnect();
-    r.Take("disconnected_kb");
+    r.Take("disconnected");
     for (long i = 0; i < connections; ++i) {
         if (LvConnectA("127.0.0.1", port, 0, nullptr, nullptr) != 0 || !Commands(1)) {
             return r.Print(1);
         }
         LvDisconnect();
     }
-    r.Take("reconnected_kb");
-    r.Take("connections", connections);
+    r.Take("reconnected");
     return r.Print(0);
 }
 

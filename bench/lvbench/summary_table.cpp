@@ -41,13 +41,20 @@ public:
              const std::string& rate, const std::string& ratio, const std::string& note = "") {
         text_ += Format("  %-40s %10s %10s %14s %15s  %s", label.c_str(), p50.c_str(), p99.c_str(),
                         rate.c_str(), ratio.c_str(), note.c_str());
-        while (!text_.empty() && text_.back() == ' ') text_.pop_back();
-        text_ += "\n";
+        TrimEnd();
     }
-    void Line(const std::string& line) { text_ += "  " + line + "\n"; }
+    void Line(const std::string& line) {
+        text_ += "  " + line;
+        TrimEnd();
+    }
     std::string& text() { return text_; }
 
 private:
+    void TrimEnd() {
+        while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+        text_ += "\n";
+    }
+
     std::string text_;
 };
 
@@ -153,34 +160,48 @@ void LargeResponses(Table& t, Goals& goals, const Config& c) {
 }
 
 void Memory(Table& t, Goals& goals) {
-    t.Section("5. Resident memory (VmRSS of a fresh process that loads LvBridge, short commands)");
+    t.Section("5. Resident memory of a fresh process that loads LvBridge and sends short commands");
     Results& r = TheResults();
     if (auto error = r.ErrorOf("memory")) {
         t.Line("not measured: " + *error);
         return;
     }
-    auto v = [&](const char* name) { return r.ValueOf(std::string("memory.") + name); };
-    auto loaded = v("loaded_kb"), connected = v("connected_kb"), first = v("after_first_kb"),
-         all = v("after_all_kb"), commands = v("commands"), down = v("disconnected_kb"),
-         again = v("reconnected_kb"), connections = v("connections");
-    if (!loaded || !connected || !first || !all || !commands || !down || !again || !connections) {
-        t.Line("not measured (filtered out or the probe gave no figures)");
+    struct Point {
+        double total = 0;
+        double anon = 0;
+    };
+    bool complete = true;
+    auto point = [&](const std::string& name) {
+        auto total = r.ValueOf("memory." + name + "_kb");
+        auto anon = r.ValueOf("memory." + name + "_anon_kb");
+        complete = complete && total && anon;
+        return Point{total.value_or(0), anon.value_or(0)};
+    };
+    Point loaded = point("loaded"), connected = point("connected"), first = point("after_first"),
+          all = point("after_all"), down = point("disconnected"), again = point("reconnected");
+    auto commands = r.ValueOf("memory.commands"), connections = r.ValueOf("memory.connections");
+    if (!complete || !commands || !connections) {
+        t.Line("not measured (filtered out, or the probe gave no figures)");
         return;
     }
     auto kb = [](double value) { return Thousands(value) + " kB"; };
-    t.Line(Format("%-48s %12s", "library loaded, not connected", kb(*loaded).c_str()));
-    t.Line(Format("%-48s %12s   (+%s per connection: threads, buffers)",
-                  "connected, after 1 command", kb(*connected).c_str(),
-                  kb(*connected - *loaded).c_str()));
-    t.Line(Format("%-48s %12s", "after 1,000 commands", kb(*first).c_str()));
-    double growth = *all - *first;
-    t.Line(Format("%-48s %12s   (%+.0f kB from 1,000)",
-                  ("after " + Thousands(*commands) + " commands").c_str(), kb(*all).c_str(),
-                  growth));
-    t.Line(Format("%-48s %12s", "disconnected", kb(*down).c_str()));
-    t.Line(Format("%-48s %12s   (%+.0f kB from disconnected)",
-                  ("after " + Thousands(*connections) + " connect, command, disconnect").c_str(),
-                  kb(*again).c_str(), *again - *down));
+    t.Line(Format("%-48s %12s %14s", "", "VmRSS", "of it RssAnon"));
+    auto row = [&](const std::string& label, const Point& p, const std::string& note) {
+        t.Line(Format("%-48s %12s %14s   %s", label.c_str(), kb(p.total).c_str(),
+                      kb(p.anon).c_str(), note.c_str()));
+    };
+    row("library loaded, not connected", loaded, "");
+    row("connected, after 1 command", connected,
+        Format("one connection: %+.0f kB, %+.0f kB anon (threads, buffers)",
+               connected.total - loaded.total, connected.anon - loaded.anon));
+    row("after 1,000 commands", first, "");
+    double growth = all.total - first.total;
+    row("after " + Thousands(*commands) + " commands", all,
+        Format("%+.0f kB, %+.0f kB anon from 1,000", growth, all.anon - first.anon));
+    row("disconnected", down, "");
+    row("after " + Thousands(*connections) + " connect, command, disconnect", again,
+        Format("%+.0f kB, %+.0f kB anon from disconnected", again.total - down.total,
+               again.anon - down.anon));
     // A leak of a single byte per command would show as about 1 MB here.
     goals.Add("no resident growth from 1,000 to " + Thousands(*commands) + " commands",
               Format("%+.0f kB", growth), growth <= 64);
