@@ -38,7 +38,9 @@ void RegisterLargeResponses(Setup& setup) {
             s.key,
             {{std::string(s.key) + ".raw", MakeRawExchanger(port, "BLOB", args, s.bytes)},
              {std::string(s.key) + ".bridge",
-              MakeBridgeExchanger(port, "BLOB", args, s.bytes, true)}},
+              MakeBridgeExchanger(port, "BLOB", args, s.bytes, true)},
+             {std::string(s.key) + ".command",
+              MakeBridgeExchanger(port, "BLOB", args, s.bytes, false)}},
             setup.config.rounds, s.transfers);
     }
 }

@@ -156,6 +156,13 @@ void LargeResponses(Table& t, Goals& goals, const Config& c) {
                     Format("%.2fx", ratio), ratio >= 0.5);
             }
         }
+        // Where the time goes: the command alone leaves the response in the library.
+        std::string commandLabel = std::string("  of it LvSendCmdA alone, ") + s.size;
+        if (auto command = LatencyRow(t, std::string(s.key) + ".command", commandLabel)) {
+            t.Row(commandLabel, Micros(command->p50Us), Micros(command->p99Us),
+                  Thousands(rate(*command)) + " MB/s",
+                  raw ? Format("%.2f", rate(*command) / rate(*raw)) : "-");
+        }
     }
 }
 
