@@ -11,7 +11,7 @@ struct Config {
     int rounds = 5;                 // each contender runs once per round, in turn with the others
     long roundTrips = 4000;         // short round trips per contender and round
     long transfers64k = 400;        // 64 KB responses per contender and round
-    long transfers19m = 25;         // 1.9 MB responses per contender and round
+    long transfers19m = 60;         // 1.9 MB responses per contender and round
     long drivenCommands = 4000;     // viewer-initiated commands / petitions per round
     long memoryCommands = 1000000;  // commands before the second resident-size reading
     long memoryConnections = 1000;  // connections opened and closed in the memory probe
