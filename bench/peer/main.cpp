@@ -3,6 +3,10 @@
 //   lvbench-peer drive   --ready-file F --count N   accept, send N commands, close; repeat
 //   lvbench-peer drive   --connect PORT --count N   connect, send N commands, close, exit
 //   lvbench-peer zmq-rep --ready-file F             ZeroMQ REP socket with the same answers
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,6 +41,9 @@ bool Parse(int argc, char** argv, PeerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer never outlives the benchmark that started it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) return 1;
     PeerOptions options;
     if (!Parse(argc, argv, options)) {
         std::fprintf(stderr,
