@@ -7,5 +7,8 @@ namespace lv::platform {
 
 void* AllocBlock(std::size_t size);  // nullptr on failure
 void FreeBlock(void* block);         // nullptr is accepted
+// A block of length + 1 bytes holding a copy of bytes and a NUL after them: the
+// same as AllocBlock then a copy, without zero-filling what the copy overwrites.
+char* CopyToBlock(const void* bytes, std::size_t length);
 
 }  // namespace lv::platform

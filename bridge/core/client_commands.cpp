@@ -1,5 +1,4 @@
 // Exports of the client side: connect, commands, responses, disconnect.
-#include <cstring>
 
 #include "bridge/core/bridge_state.h"
 #include "bridge/core/result_code.h"
@@ -84,10 +83,8 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseA(uint32_t* length, char** text)
         *text = nullptr;
         return Ok;
     }
-    auto* block = static_cast<char*>(lv::platform::AllocBlock(static_cast<std::size_t>(n) + 1));
+    char* block = lv::platform::CopyToBlock(Responses().responseText(), n);
     if (block == nullptr) return NotEnoughMemory;
-    std::memcpy(block, Responses().responseText(), n);
-    block[n] = 0;
     *text = block;
     return Ok;
 }

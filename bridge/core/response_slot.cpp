@@ -1,6 +1,5 @@
 #include "bridge/core/response_slot.h"
 
-#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -12,7 +11,10 @@ namespace lv::bridge {
 
 ResponseSlot::ResponseSlot() : responseSemaphore_(0, kResponseSemaphoreMax) {}
 
-ResponseSlot::~ResponseSlot() { platform::FreeBlock(latest_.data); }
+ResponseSlot::~ResponseSlot() {
+    platform::FreeBlock(latest_.data);
+    platform::FreeBlock(held_.data);
+}
 
 void ResponseSlot::PostReturn(ReceiveBuffer& justRead) {
     {
@@ -58,7 +60,7 @@ namespace {
 // that never slept needs no wake-up from the reader, which otherwise costs a
 // good part of a round trip. Takes the semaphore exactly as a wait would.
 constexpr int kQuickLooks = 12;
-constexpr int kYieldingLooks = 4;
+constexpr int kYieldingLooks = 64;
 
 bool TakeSoon(platform::Semaphore& semaphore) {
     for (int i = 0; i < kQuickLooks; ++i) {
@@ -87,13 +89,18 @@ std::int32_t ResponseSlot::WaitForReturn() {
         responseSemaphore_.TryWait();
         if (returnsPosted_ == returnsAtStart_) return CommunicationBroken;
     }
+    // The frame becomes the response as it stands; its block goes back to the
+    // reader with the next RET frame. Until one comes, every wake-up is served
+    // by that same frame.
+    if (returnsPosted_ != returnsTaken_) {
+        std::swap(latest_, held_);
+        returnsTaken_ = returnsPosted_;
+    }
     std::uint32_t length = 0;
     std::int32_t code = InvalidResponse;
-    const char* text = ParseRetHeader(latest_.data, latest_.used, length, code);
+    const char* text = ParseRetHeader(held_.data, held_.used, length, code);
     if (text != nullptr) {
-        if (response_.size() < length + 1) response_.resize(length + 1);
-        std::memcpy(response_.data(), text, length);
-        response_[length] = 0;
+        responseOffset_ = static_cast<std::uint32_t>(text - held_.data);
         responseLength_ = length;
     }
     return code;

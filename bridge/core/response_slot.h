@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "bridge/core/receive_buffer.h"
 #include "platform/sync.h"
@@ -32,7 +31,9 @@ public:
     // -10 for an unreadable frame or a failed wait, -6 when the link ended first.
     std::int32_t WaitForReturn();
 
-    const char* responseText() const { return responseLength_ == 0 ? nullptr : response_.data(); }
+    const char* responseText() const {
+        return responseLength_ == 0 ? nullptr : held_.data + responseOffset_;
+    }
     std::uint32_t responseLength() const { return responseLength_; }
 
     platform::Semaphore& semaphore() { return responseSemaphore_; }
@@ -45,8 +46,12 @@ private:
     bool waiting_ = false;             // a command waits (guarded by lock_)
     bool endPosted_ = false;           // the link ended while it waited (guarded by lock_)
     std::uint64_t returnsAtStart_ = 0;
+    std::uint64_t returnsTaken_ = 0;  // returnsPosted_ when held_ was taken (guarded by lock_)
 
-    std::vector<char> response_;  // the slot's own copy of the last response
+    // The last RET frame taken from latest_ by swapping blocks (guarded by
+    // lock_; the reader never sees it): the response is its text.
+    ReceiveBuffer held_;
+    std::uint32_t responseOffset_ = 0;
     std::uint32_t responseLength_ = 0;
 };
 

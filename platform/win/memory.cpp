@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace lv::platform {
 
 void* AllocBlock(std::size_t size) {
@@ -18,6 +20,13 @@ void FreeBlock(void* block) {
     if (handle == nullptr) return;
     GlobalUnlock(handle);
     GlobalFree(handle);
+}
+
+char* CopyToBlock(const void* bytes, std::size_t length) {
+    // Global-memory blocks are always made zero-filled (0x42); the copy goes on top.
+    auto* block = static_cast<char*>(AllocBlock(length + 1));
+    if (block != nullptr) std::memcpy(block, bytes, length);
+    return block;
 }
 
 }  // namespace lv::platform

@@ -155,6 +155,29 @@ TEST_F(Client, ReturnFramesNobodyWaitedForAreCounted) {
     EXPECT_EQ(third.get(), 3);
 }
 
+TEST_F(Client, ALaterReturnFrameLeavesTheResponseOfTheLastCommandAlone) {
+    Connect();
+    auto result = std::async(std::launch::async, [] { return LvSendCmdA("Get", ""); });
+    EXPECT_EQ(AnswerNext("RET 0,5,first"), "EXE Get()\n");
+    ASSERT_EQ(result.get(), 0);
+    // A frame nobody waits for arrives before the caller takes the response.
+    viewer.SendAll(Frame("RET 7,6,second"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    uint32_t length = 0;
+    char* text = nullptr;
+    ASSERT_EQ(LvGetLastResponseA(&length, &text), LV_OK);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, length), "first");
+    EXPECT_EQ(text[length], 0);
+    LvFreeA(text);
+    // The next command is served by that frame at once.
+    EXPECT_EQ(LvSendCmdA("Next", ""), 7);
+    ASSERT_EQ(LvGetLastResponseA(&length, &text), LV_OK);
+    EXPECT_EQ(std::string(text, length), "second");
+    LvFreeA(text);
+    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE Next()\n");
+}
+
 TEST_F(Client, SendRawPutsBytesUnchanged) {
     Connect();
     EXPECT_EQ(LvSendRaw("\x01\x02raw", 5), LV_OK);
