@@ -82,8 +82,8 @@ TEST_F(ConnectCycles, ViewerProcessKilledDuringTraffic) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ViewerSim viewer;
-        ASSERT_TRUE(viewer.Start({"--send", "TICK(t)", "--send-count", "1000000",
-                                  "--answer-delay-ms", std::to_string(random() % 3)}))
+        ASSERT_TRUE(viewer.Start({"--send", "TICK(t)", "--send-count", "1000000", "--send-window",
+                                  "200", "--answer-delay-ms", std::to_string(random() % 3)}))
             << viewer.Error();
         int brokenBefore = Log().BrokenCalls();
         ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);

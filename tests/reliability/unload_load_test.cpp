@@ -1,6 +1,6 @@
 // Unloading the library (dlclose / FreeLibrary) while its connection is busy: the
-// stand-in viewer floods it with commands, the dispatcher is inside the caller's
-// callback, and the caller's own commands have just gone out. The unload closes
+// stand-in viewer floods it with commands (200 at a time waiting for answers), the dispatcher is
+// inside the caller's callback, and the caller's own commands have just gone out. The unload closes
 // the link, waits for both threads, and no callback runs after it.
 #include <gtest/gtest.h>
 
@@ -54,7 +54,9 @@ void LVAPI CountBroken() { ++brokenCalls; }
 TEST(UnloadUnderLoad, BusyConnectionIsClosedAndItsThreadsEnd) {
     const int rounds = Rounds(20, 3);
     ViewerSim viewer;
-    ASSERT_TRUE(viewer.Start({"--send", "TICK(t)", "--send-count", "100000000"})) << viewer.Error();
+    ASSERT_TRUE(
+        viewer.Start({"--send", "TICK(t)", "--send-count", "100000000", "--send-window", "200"}))
+        << viewer.Error();
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         void* lib = Load();

@@ -83,6 +83,23 @@ TEST_F(ViewerSimConnection, SendsItsOwnFramesAndLogsTheirAnswers) {
     EXPECT_FALSE(connection_.ReadExact(1, 100ms).has_value()) << "sends happen once per connection";
 }
 
+TEST_F(ViewerSimConnection, SendWindowHoldsBackCommandsUntilTheirAnswersCome) {
+    Open({"--send", "TICK(t)", "--send-count", "10", "--send-window", "3"});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(connection_.ReadFrame(), "EXE TICK(t)\n");
+    EXPECT_FALSE(connection_.ReadExact(1, 200ms).has_value()) << "more than the window went out";
+    // Each answer lets one more command go; the last ones come once all are answered.
+    ASSERT_TRUE(connection_.SendFrame("RET 0,0,"));
+    EXPECT_EQ(connection_.ReadFrame(), "EXE TICK(t)\n");
+    EXPECT_FALSE(connection_.ReadExact(1, 200ms).has_value());
+    for (int answered = 1; answered < 10; ++answered) {
+        ASSERT_TRUE(connection_.SendFrame("RET 0,0,"));
+        if (answered + 3 < 10) {
+            EXPECT_EQ(connection_.ReadFrame(), "EXE TICK(t)\n");
+        }
+    }
+    EXPECT_FALSE(connection_.ReadExact(1, 200ms).has_value()) << "more than --send-count went out";
+}
+
 TEST_F(ViewerSimConnection, FloodOfOwnSendsInterleavesWithAnswersWholeFrames) {
     constexpr int kCount = 2000;
     Open({"--send", "ECHO(flood)", "--send-count", std::to_string(kCount)});

@@ -25,22 +25,13 @@ std::string VersionOfLength(std::size_t length) {
 }
 
 bool TakesValue(std::string_view flag) {
-    static constexpr std::string_view kFlags[] = {"--port",
-                                                  "--exit-after",
-                                                  "--log",
-                                                  "--ready-file",
-                                                  "--listen-delay-ms",
-                                                  "--product-id",
-                                                  "--version-text",
-                                                  "--version-length",
-                                                  "--send",
-                                                  "--send-sys",
-                                                  "--send-count",
-                                                  "--answer",
-                                                  "--answer-delay-ms",
-                                                  "--close-after",
-                                                  "--drop-at",
-                                                  "--max-frame"};
+    static constexpr std::string_view kFlags[] = {
+        "--port",         "--exit-after",      "--log",
+        "--ready-file",   "--listen-delay-ms", "--product-id",
+        "--version-text", "--version-length",  "--send",
+        "--send-sys",     "--send-count",      "--send-window",
+        "--answer",       "--answer-delay-ms", "--close-after",
+        "--drop-at",      "--max-frame"};
     for (std::string_view known : kFlags) {
         if (flag == known) return true;
     }
@@ -96,6 +87,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.sends.push_back({true, std::string(value)});
         } else if (flag == "--send-count") {
             ok = ParseNumber(value, 0, 100000000, options.sendCount);
+        } else if (flag == "--send-window") {
+            ok = ParseNumber(value, 0, 1000000, options.sendWindow);
         } else if (flag == "--answer") {
             auto comma = value.find(',');
             FixedAnswer answer;
@@ -138,6 +131,8 @@ const char* UsageText() {
            "  --send NAME(ARGS)     send EXE NAME(ARGS) after accepting (repeatable)\n"
            "  --send-sys TEXT       send SYS TEXT after accepting (repeatable)\n"
            "  --send-count N        send the whole list of sends N times (default 1)\n"
+           "  --send-window N       keep at most N sent commands waiting for their RET (default: "
+           "no limit)\n"
            "  --answer CODE,TEXT    answer every EXE/SYS frame with CODE and TEXT\n"
            "  --answer-delay-ms N   wait N ms before each answer\n"
            "  --close-after N       close the connection after N received frames (answered)\n"

@@ -30,6 +30,7 @@ struct Options {
     bool emptyErrorText = false;
     std::vector<OutgoingCommand> sends;
     int sendCount = 1;
+    int sendWindow = 0;  // most sent commands without their RET frame; 0: no limit
     std::optional<FixedAnswer> answer;
     int answerDelayMs = 0;
     int closeAfter = 0;  // 0: never

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "answers.h"
@@ -16,6 +17,7 @@ struct Sender {
     lv::net::SocketHandle socket;
     lv::platform::Lock* sendLock;
     const Options* options;
+    lv::platform::Semaphore* window;  // one count per command that may still go out; or none
     std::atomic<bool> stop{false};
 
     static void Run(void* argument) {
@@ -23,6 +25,7 @@ struct Sender {
         const Options& options = *self->options;
         for (int round = 0; round < options.sendCount; ++round) {
             for (const OutgoingCommand& command : options.sends) {
+                if (self->window != nullptr && !self->window->Wait()) return;
                 if (self->stop.load()) return;
                 std::string text = command.system ? SysText(command.text) : ExeText(command.text);
                 if (!WriteFrame(self->socket, *self->sendLock, text)) return;
@@ -53,7 +56,7 @@ void LogFrame(EventLog& log, const std::string& text, const ParsedFrame& frame) 
 
 // Reads and answers frames until the connection ends; returns why it ended.
 std::string Converse(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
-                     const Options& options, EventLog& log) {
+                     lv::platform::Semaphore* window, const Options& options, EventLog& log) {
     int frames = 0;
     for (;;) {
         ReadResult read = ReadFrame(socket, options.maxFrameBytes);
@@ -76,6 +79,7 @@ std::string Converse(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
         ++frames;
         ParsedFrame frame = ParseFrameText(read.text);
         LogFrame(log, read.text, frame);
+        if (window != nullptr && frame.kind == FrameKind::Ret) window->Release();
         if (options.dropAt > 0 && frames == options.dropAt) return "drop-at";
         if (frame.command) {
             if (options.answerDelayMs > 0) lv::platform::SleepMs(options.answerDelayMs);
@@ -93,14 +97,20 @@ void ServeConnection(lv::net::SocketHandle socket, int index, const Options& opt
                      EventLog& log) {
     log.Write({"CONNECT", std::to_string(index)});
     lv::platform::Lock sendLock;
-    Sender sender{socket, &sendLock, &options};
+    // A real viewer does not run ahead of its answers without bound.
+    std::optional<lv::platform::Semaphore> window;
+    if (options.sendWindow > 0) window.emplace(options.sendWindow, options.sendWindow);
+    lv::platform::Semaphore* windowPointer = window ? &*window : nullptr;
+    Sender sender{socket, &sendLock, &options, windowPointer};
     lv::platform::NativeThread senderThread;
     if (!options.sends.empty() && options.sendCount > 0) senderThread.Start(&Sender::Run, &sender);
 
-    std::string reason = Converse(socket, sendLock, options, log);
+    std::string reason = Converse(socket, sendLock, windowPointer, options, log);
 
-    // Closing wakes a sender blocked in a send; no socket is opened before the join.
+    // Closing wakes a sender blocked in a send, the window one that waits for
+    // answers; no socket is opened before the join.
     sender.stop.store(true);
+    if (windowPointer != nullptr) windowPointer->Release();
     lv::net::Close(socket);
     senderThread.Join();
     log.Write({"DISCONNECT", std::to_string(index), reason});
