@@ -88,6 +88,8 @@ LINK_QUERY = {
     "quote": b"\0lwtp://it's?z=5",
     "numbers": b"\0lwtp://n?x=1.5e2&y=-.5&z=+7.&pitch=1e999&heading=1e-999&X=3",
     "heading": b"\0lwtp://h?heading=400&targetx=-1&TargetY=3",
+    # A target a hair to the left of straight ahead: the heading must not come out as 360.
+    "heading-rounds-to-360": b"\0lwtp://h?targetx=-2&targety=1e308",
     "percent": b"\0lwtp://p?x=1%2E5&y= \t42abc",
     "short-path": b"\0l",
     "double-byte": b"\1lw\x81?tp://\x82?x=1&y=2",

@@ -72,6 +72,10 @@ double HeadingTowards(double dx, double dy) {
     double heading = std::atan2(dx, dy) * kDegreesPerRadian;
     if (heading < 0.0) {
         heading += 360.0;
+        // A tiny negative angle comes out as 360 itself after the addition.
+        if (heading >= 360.0) {
+            heading = 0.0;
+        }
     }
     return heading;
 }

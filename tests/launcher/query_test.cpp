@@ -121,21 +121,29 @@ INSTANTIATE_TEST_SUITE_P(Queries, CompleteHeadingTest,
                                          // No target: nothing to complete.
                                          HeadingCase{"x=5&y=5", 0},
                                          // The heading uses y as given, not the offset one.
-                                         HeadingCase{"y=5&targetx=5&targety=10", 45}));
+                                         HeadingCase{"y=5&targetx=5&targety=10", 45},
+                                         // A target far ahead, a hair to the left.
+                                         HeadingCase{"targetx=-2&targety=1e308", 0}));
 
 TEST(HeadingTowardsTest, StaysInTheFullCircle) {
-    // Multiples of 360 are left out: sin() of them is a tiny number of either sign.
-    for (int degrees = -705; degrees <= 705; degrees += 15) {
-        if (degrees % 360 == 0) {
-            continue;
-        }
+    // Multiples of 360 give sin() a tiny value of either sign: a heading just
+    // above 0 or just below 360, never 360 itself.
+    for (int degrees = -720; degrees <= 720; degrees += 15) {
         const double radians = degrees / 57.29577951308232;
         const double heading = HeadingTowards(std::sin(radians), std::cos(radians));
         EXPECT_GE(heading, 0.0) << degrees;
         EXPECT_LT(heading, 360.0) << degrees;
         const int expected = ((degrees % 360) + 360) % 360;
-        EXPECT_NEAR(heading, expected, 1e-9) << degrees;
+        const double apart = std::fmod(heading - expected + 540.0, 360.0) - 180.0;
+        EXPECT_NEAR(apart, 0.0, 1e-9) << degrees;
     }
+    // Angles too small to move 360 by one step.
+    for (double dx : {-1e-300, -1e-20, -4e-324, -1e-15}) {
+        const double heading = HeadingTowards(dx, 1.0);
+        EXPECT_GE(heading, 0.0) << dx;
+        EXPECT_LT(heading, 360.0) << dx;
+    }
+    EXPECT_EQ(HeadingTowards(-1e-300, 1.0), 0.0);
 }
 
 }  // namespace
