@@ -1,18 +1,21 @@
 // Connect, command and disconnect in a loop against the stand-in viewer, which
 // sends commands of its own on every connection so that callbacks run while the
-// caller disconnects; and the viewer process killed in the middle of such
-// traffic, then started again. Nothing hangs, every end of a link is reported
-// once, and no callback runs after LvDisconnect has returned.
+// caller disconnects; and the viewer process dying (as in a crash) in the middle
+// of such traffic, then started again. Nothing hangs, every end of a link is
+// reported once, and no callback runs after LvDisconnect has returned.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "lvbridge.h"
 #include "reliability/callback_log.h"
 #include "reliability/reliability.h"
+#include "support/tcp_table.h"
 #include "support/viewer_sim.h"
 
 namespace lv::test {
@@ -76,14 +79,22 @@ TEST_F(ConnectCycles, ThousandConnectsAndDisconnectsWithCallbacksRunning) {
     }
 }
 
-TEST_F(ConnectCycles, ViewerProcessKilledDuringTraffic) {
+TEST_F(ConnectCycles, ViewerProcessDiesDuringTraffic) {
     const int rounds = Rounds(10, 3);
     std::mt19937 random = SeededRandom();
-    for (int round = 0; round < rounds; ++round) {
+    int keptOpen = 0;
+    // Rounds in which the system kept the dead viewer's end open do not count;
+    // a few of them are taken in stride.
+    for (int round = 0; round < rounds + keptOpen; ++round) {
+        ASSERT_LE(keptOpen, rounds) << "the system kept the dead viewer's end open too often";
         SCOPED_TRACE("round " + std::to_string(round));
+        // The viewer ends its process on a frame somewhere in the traffic,
+        // without closing its connection.
+        const int crashAt = 100 + static_cast<int>(random() % 900);
         ViewerSim viewer;
         ASSERT_TRUE(viewer.Start({"--send", "TICK(t)", "--send-count", "1000000", "--send-window",
-                                  "200", "--answer-delay-ms", std::to_string(random() % 3)}))
+                                  "200", "--answer-delay-ms", std::to_string(random() % 3),
+                                  "--crash-at", std::to_string(crashAt)}))
             << viewer.Error();
         int brokenBefore = Log().BrokenCalls();
         ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
@@ -94,15 +105,37 @@ TEST_F(ConnectCycles, ViewerProcessKilledDuringTraffic) {
                 if (r != LV_OK) return r;
             }
         });
-        ASSERT_TRUE(Log().WaitCommands(Log().CommandCount() + 100, kNetWait));
-        viewer.Stop();  // killed, not closed
-        ASSERT_EQ(caller.wait_for(kNetWait), std::future_status::ready) << "a command hangs";
+        auto exitCode = viewer.WaitExit(kNetWait);
+        if (!exitCode) LvDisconnect();  // so that the caller's thread ends
+        ASSERT_EQ(exitCode, std::optional<int>(137)) << "the viewer did not crash";
+        // Nothing tells the library that the viewer is gone while the system
+        // keeps the viewer's end of the connection open. Wine's server does so
+        // at times (a socket with a receive that was pending in a thread of the
+        // process stays established); then only LvDisconnect ends the wait, and
+        // the round shows nothing about the library.
+        if (!WaitUntil([&] { return !EstablishedAtLocalPort(viewer.Port()); }, 10s)) {
+            LvDisconnect();
+            ASSERT_EQ(caller.wait_for(kNetWait), std::future_status::ready)
+                << "LvDisconnect did not end the waiting command";
+            while (LvIsConnectionBroken() != 0) {
+            }
+            ++keptOpen;
+            continue;
+        }
+        if (caller.wait_for(kNetWait) != std::future_status::ready) {
+            LvDisconnect();  // so that the caller's thread ends and the test can report
+            caller.wait();
+            FAIL() << "a command hangs although the viewer's end of the link is closed";
+        }
         LvResult last = caller.get();
         EXPECT_TRUE(last == LV_COMMUNICATION_BROKEN || last == LV_NOT_CONNECTED) << last;
         ASSERT_TRUE(Log().WaitBroken(brokenBefore + 1, kNetWait));
         EXPECT_TRUE(WaitUntil([] { return LvIsConnectionBroken() == 1; }));
         EXPECT_EQ(Log().BrokenCalls(), brokenBefore + 1);
     }
+    if (keptOpen > 0)
+        std::cout << keptOpen << " of " << rounds + keptOpen
+                  << " rounds: the system kept the dead viewer's end of the link open\n";
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ bool TakesValue(std::string_view flag) {
         "--version-text", "--version-length",  "--send",
         "--send-sys",     "--send-count",      "--send-window",
         "--answer",       "--answer-delay-ms", "--close-after",
-        "--drop-at",      "--max-frame"};
+        "--drop-at",      "--crash-at",        "--max-frame"};
     for (std::string_view known : kFlags) {
         if (flag == known) return true;
     }
@@ -105,6 +105,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             ok = ParseNumber(value, 0, 100000000, options.closeAfter);
         } else if (flag == "--drop-at") {
             ok = ParseNumber(value, 0, 100000000, options.dropAt);
+        } else if (flag == "--crash-at") {
+            ok = ParseNumber(value, 0, 100000000, options.crashAt);
         } else if (flag == "--max-frame") {
             ok = ParseNumber<std::uint32_t>(value, 0, UINT32_MAX, options.maxFrameBytes);
         }
@@ -137,6 +139,8 @@ const char* UsageText() {
            "  --answer-delay-ms N   wait N ms before each answer\n"
            "  --close-after N       close the connection after N received frames (answered)\n"
            "  --drop-at N           close the connection on the Nth received frame, unanswered\n"
+           "  --crash-at N          end the process on the Nth received frame, leaving its\n"
+           "                        connections to the system (as a crash does)\n"
            "  --max-frame N         longest frame text accepted (default 67108864 bytes)\n"
            "  --help                this text\n"
            "Words of the environment variable VIEWER_SIM_ARGS (split at blanks) are taken\n"

@@ -35,6 +35,7 @@ struct Options {
     int answerDelayMs = 0;
     int closeAfter = 0;  // 0: never
     int dropAt = 0;      // 0: never
+    int crashAt = 0;     // 0: never
     std::uint32_t maxFrameBytes = 64u * 1024u * 1024u;
     bool help = false;
 };

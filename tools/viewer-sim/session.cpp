@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,14 @@ std::string Converse(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
         LogFrame(log, read.text, frame);
         if (window != nullptr && frame.kind == FrameKind::Ret) window->Release();
         if (options.dropAt > 0 && frames == options.dropAt) return "drop-at";
+        if (options.crashAt > 0 && frames == options.crashAt) {
+            // Ends right after a receive has returned, in the thread that
+            // receives, and holding the send lock: no receive or send is under
+            // way in any thread when the process goes. (Wine's server keeps
+            // the socket open when a thread is killed inside one of them.)
+            sendLock.Enter();
+            std::_Exit(137);
+        }
         if (frame.command) {
             if (options.answerDelayMs > 0) lv::platform::SleepMs(options.answerDelayMs);
             Answer answer = AnswerFor(frame, options);

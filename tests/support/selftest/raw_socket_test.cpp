@@ -1,7 +1,10 @@
 // RawPeerServer and RawClient against each other over loopback.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/raw_socket.h"
+#include "support/tcp_table.h"
 
 namespace lv::test {
 namespace {
@@ -66,6 +69,25 @@ TEST_F(RawSocketTest, CloseIsSeenAndDataBeforeItIsKept) {
 TEST_F(RawSocketTest, OpenQuietLinkIsNotClosed) {
     EXPECT_FALSE(peer_.WaitClosed(std::chrono::milliseconds(100)));
     EXPECT_EQ(peer_.ReadFor(std::chrono::milliseconds(50)), "");
+}
+
+TEST_F(RawSocketTest, TcpTableShowsTheAcceptedEndUntilItIsClosed) {
+    EXPECT_TRUE(EstablishedAtLocalPort(server_.Port()));
+    peer_.Close();
+    // The closed end waits for the client's close (FIN_WAIT2), no longer established.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = !EstablishedAtLocalPort(server_.Port());
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(client_.WaitClosed());
+}
+
+TEST(TcpTable, ListeningAloneIsNotEstablished) {
+    RawPeerServer server;
+    ASSERT_TRUE(server.Listen());
+    EXPECT_FALSE(EstablishedAtLocalPort(server.Port()));
 }
 
 TEST(RawPeerServer, AcceptGivesUpWhenNobodyComes) {

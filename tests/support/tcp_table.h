@@ -1,0 +1,14 @@
+// The system's table of TCP connections, read the way netstat reads it. Tests
+// use it to tell whether the OS still holds an end of a connection open, for
+// example the end of a process that was killed.
+#pragma once
+
+#include <cstdint>
+
+namespace lv::test {
+
+// True when a connection whose local end is on 127.0.0.1:port is established
+// (listening sockets do not count).
+bool EstablishedAtLocalPort(std::uint16_t port);
+
+}  // namespace lv::test
