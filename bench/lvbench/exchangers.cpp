@@ -2,6 +2,8 @@
 
 #include <zmq.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -118,6 +120,27 @@ private:
     void* socket_ = nullptr;
 };
 
+class CopyReference : public Exchanger {
+public:
+    explicit CopyReference(std::uint32_t bytes) : source_(bytes, 'b') {}
+
+    std::string Prepare() override { return {}; }
+
+    bool Once() override {
+        auto* block = static_cast<char*>(std::malloc(source_.size() + 1));
+        if (block == nullptr) return false;
+        std::memcpy(block, source_.data(), source_.size());
+        block[source_.size()] = 0;
+        // Read back, so that the copy cannot be left out.
+        bool ok = block[source_.size() - 1] == 'b';
+        std::free(block);
+        return ok;
+    }
+
+private:
+    std::vector<char> source_;
+};
+
 }  // namespace
 
 std::unique_ptr<Exchanger> MakeRawExchanger(std::uint16_t port, std::string name, std::string args,
@@ -130,6 +153,10 @@ std::unique_ptr<Exchanger> MakeBridgeExchanger(std::uint16_t port, std::string n
                                                bool fetch) {
     return std::make_unique<BridgeExchanger>(port, std::move(name), std::move(args), payloadLength,
                                              fetch);
+}
+
+std::unique_ptr<Exchanger> MakeCopyReference(std::uint32_t bytes) {
+    return std::make_unique<CopyReference>(bytes);
 }
 
 std::unique_ptr<Exchanger> MakeZmqExchanger(std::uint16_t port, std::string name,

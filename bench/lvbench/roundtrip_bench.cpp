@@ -40,7 +40,8 @@ void RegisterLargeResponses(Setup& setup) {
              {std::string(s.key) + ".bridge",
               MakeBridgeExchanger(port, "BLOB", args, s.bytes, true)},
              {std::string(s.key) + ".command",
-              MakeBridgeExchanger(port, "BLOB", args, s.bytes, false)}},
+              MakeBridgeExchanger(port, "BLOB", args, s.bytes, false)},
+             {std::string(s.key) + ".copy", MakeCopyReference(s.bytes)}},
             setup.config.rounds, s.transfers);
     }
 }

@@ -163,6 +163,12 @@ void LargeResponses(Table& t, Goals& goals, const Config& c) {
                   Thousands(rate(*command)) + " MB/s",
                   raw ? Format("%.2f", rate(*command) / rate(*raw)) : "-");
         }
+        // The copy into a block of the caller's that the API asks for, measured on its own.
+        std::string copyLabel = std::string("  of it the response copy alone, ") + s.size;
+        if (auto copy = LatencyRow(t, std::string(s.key) + ".copy", copyLabel)) {
+            t.Row(copyLabel, Micros(copy->p50Us), Micros(copy->p99Us),
+                  Thousands(rate(*copy)) + " MB/s", "-");
+        }
     }
 }
 
