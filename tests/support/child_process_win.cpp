@@ -88,10 +88,17 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         startup.hStdError = err != INVALID_HANDLE_VALUE ? err : GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION info{};
-    BOOL ok =
-        CreateProcessW(Wide(program).c_str(), wideCommandLine.data(), nullptr, nullptr,
-                       redirect ? TRUE : FALSE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                       directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+    BOOL ok = FALSE;
+    // Under Wine a new process can die while it starts up, and CreateProcessW
+    // then reports ERROR_INTERNAL_ERROR (seen once in five runs of the suite,
+    // not reproduced in 200 further starts); the start is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) Sleep(100);
+        ok = CreateProcessW(Wide(program).c_str(), wideCommandLine.data(), nullptr, nullptr,
+                            redirect ? TRUE : FALSE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                            directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+        if (ok || GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
     if (!ok) error_ = LastErrorText("CreateProcessW " + program);
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
