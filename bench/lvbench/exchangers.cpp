@@ -2,8 +2,6 @@
 
 #include <zmq.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "common/tcp.h"
 #include "lvbench/bridge_link.h"
 #include "lvbridge.h"
+#include "platform/memory.h"
 
 namespace lvbench {
 namespace {
@@ -127,13 +126,11 @@ public:
     std::string Prepare() override { return {}; }
 
     bool Once() override {
-        auto* block = static_cast<char*>(std::malloc(source_.size() + 1));
+        char* block = lv::platform::CopyToBlock(source_.data(), source_.size());
         if (block == nullptr) return false;
-        std::memcpy(block, source_.data(), source_.size());
-        block[source_.size()] = 0;
         // Read back, so that the copy cannot be left out.
-        bool ok = block[source_.size() - 1] == 'b';
-        std::free(block);
+        bool ok = block[source_.size() - 1] == 'b' && block[source_.size()] == 0;
+        lv::platform::FreeBlock(block);
         return ok;
     }
 

@@ -26,9 +26,9 @@ std::unique_ptr<Exchanger> MakeRawExchanger(std::uint16_t port, std::string name
 std::unique_ptr<Exchanger> MakeBridgeExchanger(std::uint16_t port, std::string name,
                                                std::string args, std::uint32_t payloadLength,
                                                bool fetch);
-// No exchange: the copy that LvGetLastResponseA must make of a response of
-// `bytes` bytes (a new block, the bytes, a NUL; then the block released), for
-// the reader of the table to see that copy's share.
+// No exchange: the copy that LvGetLastResponseA makes of a response of `bytes`
+// bytes (the library's CopyToBlock, then FreeBlock as LvFreeA does), for the
+// reader of the table to see that copy's share.
 std::unique_ptr<Exchanger> MakeCopyReference(std::uint32_t bytes);
 // ZeroMQ REQ socket: the EXE text as the request, the RET text as the reply.
 std::unique_ptr<Exchanger> MakeZmqExchanger(std::uint16_t port, std::string name, std::string args);

@@ -143,13 +143,16 @@ void LargeResponses(Table& t, Goals& goals, const Config& c) {
         auto raw = LatencyRow(t, std::string(s.key) + ".raw", rawLabel);
         auto bridge = LatencyRow(t, std::string(s.key) + ".bridge", bridgeLabel);
         auto rate = [&](const Latency& l) { return s.bytes / l.p50Us; };  // bytes/us = MB/s
-        if (raw)
-            t.Row(rawLabel, Micros(raw->p50Us), Micros(raw->p99Us), Thousands(rate(*raw)) + " MB/s",
-                  "1.00");
+        auto rateRow = [&](const std::string& label, const Latency& l, const std::string& ratio) {
+            t.Row(label, Micros(l.p50Us), Micros(l.p99Us), Thousands(rate(l)) + " MB/s", ratio);
+        };
+        auto ratioToRaw = [&](const Latency& l) {
+            return raw ? Format("%.2f", rate(l) / rate(*raw)) : std::string("-");
+        };
+        if (raw) rateRow(rawLabel, *raw, "1.00");
         if (bridge) {
             double ratio = raw ? rate(*bridge) / rate(*raw) : 0;
-            t.Row(bridgeLabel, Micros(bridge->p50Us), Micros(bridge->p99Us),
-                  Thousands(rate(*bridge)) + " MB/s", raw ? Format("%.2f", ratio) : "-");
+            rateRow(bridgeLabel, *bridge, ratioToRaw(*bridge));
             if (raw) {
                 goals.Add(
                     std::string("large responses (") + s.size + ") at least half the raw rate",
@@ -158,17 +161,12 @@ void LargeResponses(Table& t, Goals& goals, const Config& c) {
         }
         // Where the time goes: the command alone leaves the response in the library.
         std::string commandLabel = std::string("  of it LvSendCmdA alone, ") + s.size;
-        if (auto command = LatencyRow(t, std::string(s.key) + ".command", commandLabel)) {
-            t.Row(commandLabel, Micros(command->p50Us), Micros(command->p99Us),
-                  Thousands(rate(*command)) + " MB/s",
-                  raw ? Format("%.2f", rate(*command) / rate(*raw)) : "-");
-        }
+        if (auto command = LatencyRow(t, std::string(s.key) + ".command", commandLabel))
+            rateRow(commandLabel, *command, ratioToRaw(*command));
         // The copy into a block of the caller's that the API asks for, measured on its own.
         std::string copyLabel = std::string("  of it the response copy alone, ") + s.size;
-        if (auto copy = LatencyRow(t, std::string(s.key) + ".copy", copyLabel)) {
-            t.Row(copyLabel, Micros(copy->p50Us), Micros(copy->p99Us),
-                  Thousands(rate(*copy)) + " MB/s", "-");
-        }
+        if (auto copy = LatencyRow(t, std::string(s.key) + ".copy", copyLabel))
+            rateRow(copyLabel, *copy, "-");
     }
 }
 
