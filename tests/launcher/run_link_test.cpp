@@ -25,6 +25,7 @@ struct LaunchCall {
     uint32_t port;
     LvCommandCallback onCommand;
     LvBrokenCallback onBroken;
+    LvResult result;
 };
 
 struct SentCommand {
@@ -38,14 +39,19 @@ std::vector<LaunchCall> launchCalls;
 std::vector<SentCommand> sentCommands;
 uint16_t viewerPort = 0;
 bool viewerReachable = true;
+// Connections the suite's viewer accepted from us so far: the n-th connection
+// is the n-th CONNECT line of its log.
+std::size_t connectionsMade = 0;
 
 LvResult LVAPI ConnectToTestViewer(int32_t productId, const char* host, uint32_t port,
                                    LvCommandCallback onCommand, LvBrokenCallback onBroken) {
-    launchCalls.push_back({productId, host, port, onCommand, onBroken});
-    if (!viewerReachable) {
-        return LV_VIEWER_NOT_INSTALLED;
+    const LvResult result = viewerReachable ? LvConnectA(host, viewerPort, 0, onCommand, onBroken)
+                                            : LV_VIEWER_NOT_INSTALLED;
+    launchCalls.push_back({productId, host, port, onCommand, onBroken, result});
+    if (result == LV_OK) {
+        ++connectionsMade;
     }
-    return LvConnectA(host, viewerPort, 0, onCommand, onBroken);
+    return result;
 }
 
 LvResult LVAPI SendAndRecord(const char* name, const char* args) {
@@ -81,6 +87,7 @@ protected:
         viewer_ = new ViewerSim;
         ASSERT_TRUE(viewer_->Start()) << viewer_->Error();
         viewerPort = viewer_->Port();
+        connectionsMade = 0;  // counted against this viewer's log only
     }
     static void TearDownTestSuite() {
         delete viewer_;
@@ -94,25 +101,33 @@ protected:
     }
     void TearDown() override { LvDisconnect(); }
 
-    // Runs the link and returns the commands the viewer received for it.
+    // Runs the link and returns the commands the viewer received for it. Whether
+    // a connection happened is known from our side (the connect call's result),
+    // never from the viewer's log, which may still be catching up; the log is
+    // read once it shows that connection's end.
     static std::vector<Command> Run(const std::vector<const char*>& args) {
         std::vector<const char*> argv = {"LvLauncher"};
         argv.insert(argv.end(), args.begin(), args.end());
-        const auto connectsBefore = Count("CONNECT");
+        const std::size_t before = connectionsMade;
         RunLink(static_cast<int>(argv.size()), argv.data(), kTestBridge);
         LvDisconnect();  // the program's exit does this; here the next case reconnects
-        if (Count("CONNECT") == connectsBefore) {
+        if (connectionsMade == before) {
             return {};
         }
-        // All frames of a connection are logged before its DISCONNECT line.
-        const auto done = viewer_->WaitForLogLines(
-            [](const LogLine& l) { return l.Is("DISCONNECT"); }, connectsBefore + 1);
-        EXPECT_EQ(done.size(), connectsBefore + 1) << "the viewer did not see the link end";
+        return ReceivedOnConnection(connectionsMade);
+    }
+
+    // The commands of the n-th connection (1-based), once its DISCONNECT is
+    // logged: all frames of a connection are logged before that line.
+    static std::vector<Command> ReceivedOnConnection(std::size_t n) {
+        const auto done =
+            viewer_->WaitForLogLines([](const LogLine& l) { return l.Is("DISCONNECT"); }, n);
+        EXPECT_EQ(done.size(), n) << "the viewer did not see the link end";
         std::vector<Command> received;
         std::size_t connects = 0;
         for (const LogLine& line : viewer_->LogLines()) {
             connects += line.Is("CONNECT") ? 1 : 0;
-            if (connects == connectsBefore + 1 && line.Is("EXE")) {
+            if (connects == n && line.Is("EXE")) {
                 received.push_back({line.Field(0), line.Field(1)});
             }
         }
@@ -148,6 +163,7 @@ TEST_P(RunLinkTest, ViewerReceivesTheCommandsOfTheLink) {
         EXPECT_EQ(call.port, 3333u);
         EXPECT_EQ(call.onCommand, &OnViewerCommand);
         EXPECT_EQ(call.onBroken, &OnConnectionLost);
+        EXPECT_EQ(call.result, LV_OK);
     }
     ASSERT_EQ(sentCommands.size(), c.expected.size());
     for (std::size_t i = 0; i < sentCommands.size(); ++i) {
@@ -207,15 +223,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunLinkTest, WithoutConnectionOnlyMoveToIsHandedToTheBridge) {
     viewerReachable = false;
     const char* argv[] = {"LvLauncher", "lwtp://demo/harbour.lws?targety=-5"};
-    const auto connectsBefore = Count("CONNECT");
+    const std::size_t before = connectionsMade;
     RunLink(2, argv, kTestBridge);
-    EXPECT_EQ(launchCalls.size(), 1u);
+    ASSERT_EQ(launchCalls.size(), 1u);
+    EXPECT_EQ(launchCalls[0].result, LV_VIEWER_NOT_INSTALLED);
     ASSERT_EQ(sentCommands.size(), 1u);
     EXPECT_EQ(sentCommands[0].name, "MOVE_TO");
     EXPECT_EQ(sentCommands[0].args,
               "33, 'L', 0.000, 10000000.000, 1, 1000.000, 180.000, 15.000, 0.000, 0");
     EXPECT_EQ(sentCommands[0].result, LV_NOT_CONNECTED);
-    EXPECT_EQ(Count("CONNECT"), connectsBefore);
+    EXPECT_EQ(connectionsMade, before);
+    // Every earlier connection has ended in the log (each Run waits for it), so
+    // a CONNECT beyond them would be one this case made.
+    EXPECT_EQ(Count("CONNECT"), connectionsMade);
 }
 
 TEST_F(RunLinkTest, WithoutConnectionALinkWithoutQuerySendsNothing) {
