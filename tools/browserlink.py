@@ -38,6 +38,8 @@ PAGE_STYLE = (
     "border-bottom:2px solid #ccc;color:#03c}"
 )
 
+MONO_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"  # fonts-dejavu-core
+
 # Generous upper bounds; every wait ends as soon as its event is seen.
 START_TIMEOUT = 90.0
 EVENT_TIMEOUT = 60.0
@@ -94,7 +96,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 class Desktop:
     """Scratch folders, X server, page server and browser. Use as a context manager."""
 
-    def __init__(self, bin_dir, browser, keep=False, work=None):
+    def __init__(self, bin_dir, browser, keep=False, work=None, display=None):
         self.bin_dir = os.path.abspath(bin_dir)
         self.browser = browser
         self.keep = keep
@@ -105,7 +107,7 @@ class Desktop:
         self.browser_proc = None
         self.server = None
         self.page_port = None
-        self.display = None
+        self.display = display  # an X display of the caller's; None starts Xvfb
 
     # -- paths ---------------------------------------------------------------
     def path(self, *parts):
@@ -199,12 +201,15 @@ class Desktop:
         return done
 
     def _start_x(self):
+        if self.display:
+            self.env["DISPLAY"] = self.display
+            return
         read_end, write_end = os.pipe()
-        log = open(self.path("artifacts", "xvfb.log"), "wb")
-        proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp", "-noreset"],
-            env=self.env, stdout=log, stderr=log, pass_fds=(write_end,))
+        with open(self.path("artifacts", "xvfb.log"), "wb") as log:
+            proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+                 "-nolisten", "tcp", "-noreset"],
+                env=self.env, stdout=log, stderr=log, pass_fds=(write_end,))
         os.close(write_end)
         self.procs.append(proc)
         number = b""
@@ -272,16 +277,21 @@ class Desktop:
                     "Terminal=false\nNoDisplay=true\nMimeType=x-scheme-handler/lwtp;\n" % recorder)
         self.run(["xdg-mime", "default", "lwtp-recorder.desktop", "x-scheme-handler/lwtp"])
 
-    def viewer_pids(self):
+    @staticmethod
+    def pids_of(program):
+        """Processes running from the file at program (as the launcher finds the viewer)."""
         pids = []
         for entry in os.listdir("/proc"):
             if entry.isdigit():
                 try:
-                    if os.readlink("/proc/%s/exe" % entry) == self.viewer:
+                    if os.readlink("/proc/%s/exe" % entry) == program:
                         pids.append(int(entry))
                 except OSError:
                     pass
-        return pids
+        return sorted(pids)
+
+    def viewer_pids(self):
+        return self.pids_of(self.viewer)
 
     def kill_viewers(self):
         for pid in self.viewer_pids():
@@ -309,13 +319,14 @@ class Desktop:
         program = browser_program(self.browser)
         if not program:
             raise Failure("%s is not installed" % self.browser)
-        log = open(self.path("artifacts", "browser.log"), "ab")
         if self.browser == "firefox":
             args = self._firefox_profile(program, url)
         else:
             args = self._chromium_profile(program, url)
-        self.browser_proc = subprocess.Popen(args, env=self.env, stdout=log, stderr=log,
-                                             stdin=subprocess.DEVNULL, start_new_session=True)
+        with open(self.path("artifacts", "browser.log"), "ab") as log:
+            self.browser_proc = subprocess.Popen(args, env=self.env, stdout=log, stderr=log,
+                                                 stdin=subprocess.DEVNULL,
+                                                 start_new_session=True)
         # The page is up when a window with its title shows.
         wait_for("the browser's window with the page",
                  lambda: self.run(["xdotool", "search", "--onlyvisible", "--name", PAGE_TITLE],
@@ -402,15 +413,17 @@ class Desktop:
     def log_picture(self, name):
         """The viewer's log rendered as a picture, for a person reading the artifacts."""
         target = self.path("artifacts", name + ".png")
-        text = self.path("artifacts", "viewer.log.txt")
         try:
-            shutil.copy(self.viewer_log, text)
+            with open(self.viewer_log, encoding="utf-8", errors="replace") as f:
+                text = f.read()
         except FileNotFoundError:
-            with open(text, "w") as f:
-                f.write("(the viewer wrote no log)\n")
+            text = "(the viewer wrote no log)\n"
+        text = "viewer log %s\n\n%s" % (self.viewer_log, text)
+        # caption: reads % and backslash escapes; ImageMagick's policy refuses @file.
+        text = text.replace("\\", "\\\\").replace("%", "%%").replace("\t", "    ")
         done = self.run(["convert", "-size", "1200x", "-background", "white", "-fill", "black",
-                         "-font", "DejaVu-Sans-Mono", "-pointsize", "14",
-                         "caption:@" + text, target], check=False)
+                         "-font", MONO_FONT, "-pointsize", "14", "caption:" + text, target],
+                        check=False)
         return target if done.returncode == 0 else None
 
     def keep_artifacts(self, destination):
@@ -426,3 +439,74 @@ class Desktop:
 def free_port(port):
     with socket.socket() as s:
         return s.connect_ex(("127.0.0.1", port)) != 0
+
+
+DEMO_LINKS = [
+    ("Harbour: lwtp://demo/harbour.lws?x=100&y=200&targetx=200&targety=300",
+     "lwtp://demo/harbour.lws?x=100&y=200&targetx=200&targety=300"),
+    ("Bay: lwtp://demo/bay.lws?x=1&y=2", "lwtp://demo/bay.lws?x=1&y=2"),
+]
+
+
+def demo(args):
+    """The chain for a person: LvSetup installs the handler, the browser shows the
+    page, the mouse clicks the first link, the viewer reports what it received."""
+    if not free_port(VIEWER_PORT):
+        print("demo: something already listens on 127.0.0.1:%d; stop it first" % VIEWER_PORT,
+              file=sys.stderr)
+        return 1
+    work = tempfile.mkdtemp(prefix="lv-demo-browser.")
+    desktop = Desktop(args.bin, args.browser, keep=True, work=work,
+                      display=os.environ.get("DISPLAY") if args.watch else None)
+    with desktop:
+        print("== scratch desktop in %s (X display %s)" % (work, desktop.display))
+        desktop.install_viewer()
+        print("== LvSetup: %s" % desktop.run_setup().strip())
+        desktop.env["VIEWER_SIM_ARGS"] += " --listen-delay-ms 2500"
+        url = desktop.write_page(DEMO_LINKS)
+        print("== %s shows %s" % (args.browser, url))
+        desktop.start_browser(url)
+        page = desktop.screenshot("page")
+        x, y = row_point(0)
+        print("== the mouse clicks the link at (%d, %d): %s" % (x, y, DEMO_LINKS[0][1]))
+        desktop.click_row(0)
+        ok = True
+        try:
+            wait_for("the viewer to receive MOVE_TO and the launcher to leave",
+                     lambda: any(e[0] == "DISCONNECT" for e in desktop.viewer_events()))
+        except Failure as failure:
+            print("== %s" % failure)
+            ok = False
+        print("== the viewer received:")
+        for event in desktop.viewer_events():
+            if event[0] == "EXE":
+                print("   %s(%s)" % (event[1], event[2] if len(event) > 2 else ""))
+        print("== viewer processes: %s" % (desktop.viewer_pids() or "none"))
+        shot = desktop.screenshot("after-click")
+        log = desktop.log_picture("viewer-log")
+        expected = [("EXE", "OPEN_SCENARIO", "'lvtp://demo/harbour.lws'"),
+                    ("EXE", "MOVE_TO", "33, 'L', 100.000, 10000200.000, 1, 1000.000, 45.000, "
+                                       "15.000, 0.000, 0")]
+        ok = ok and [e for e in desktop.viewer_events() if e[0] == "EXE"] == expected
+        print("== screenshots: %s %s" % (page, shot))
+        print("== the viewer's log: %s (%s)" % (desktop.viewer_log, log))
+    print("== demo %s" % ("OK" if ok else "FAILED: the viewer did not receive the expected commands"))
+    return 0 if ok else 1
+
+
+def main():
+    import argparse
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    run = sub.add_parser("demo", help="click a link in a browser; the viewer gets it")
+    run.add_argument("bin", help="build output folder (LvSetup, LvLauncher, viewer-sim)")
+    run.add_argument("--browser", default="firefox", choices=["firefox", "chromium"])
+    run.add_argument("--watch", action="store_true",
+                     help="use the caller's X display instead of a hidden Xvfb")
+    run.set_defaults(func=demo)
+    args = parser.parse_args()
+    return args.func(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
