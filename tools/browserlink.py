@@ -526,7 +526,8 @@ MEASURE_CASES = [
     ("U+2028 inside", "lwtp://demo/a\u2028b.lws?x=1"),
     ("2,000 characters", _long(2000)),
     ("100,000 characters", _long(100000)),
-    ("200,000 characters", _long(200000)),
+    ("131,000 characters", _long(131000)),
+    ("132,000 characters", _long(132000)),
 ]
 SENTINEL = ("sentinel", "lwtp://demo/sentinel.lws")
 
