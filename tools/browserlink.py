@@ -31,6 +31,12 @@ VIEWER_PORT = 3333
 ROW_HEIGHT = 40  # pixels per link on the page; see PAGE_STYLE
 SCREEN = (1280, 1024)
 PAGE_TITLE = "lwtp links"
+# The title the page takes once it is laid out and painted: only then do clicks land.
+READY_TITLE = PAGE_TITLE + " - ready"
+READY_SCRIPT = (
+    "addEventListener('load',function(){requestAnimationFrame(function(){"
+    "setTimeout(function(){document.title=%s},0)})})" % json.dumps(READY_TITLE)
+)
 PAGE_STYLE = (
     "html,body{margin:0;padding:0;background:#fff}"
     "a{display:block;box-sizing:border-box;height:40px;line-height:40px;margin:0;"
@@ -79,7 +85,8 @@ def page_html(links):
     )
     return (
         '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>%s</title>'
-        "<style>%s</style></head>\n<body>\n%s</body></html>\n" % (PAGE_TITLE, PAGE_STYLE, rows)
+        "<style>%s</style><script>%s</script></head>\n<body>\n%s</body></html>\n"
+        % (PAGE_TITLE, PAGE_STYLE, READY_SCRIPT, rows)
     )
 
 
@@ -327,12 +334,12 @@ class Desktop:
             self.browser_proc = subprocess.Popen(args, env=self.env, stdout=log, stderr=log,
                                                  stdin=subprocess.DEVNULL,
                                                  start_new_session=True)
-        # The page is up when a window with its title shows.
+        # The page is up when a window with its ready title shows.
+        ready = ["xdotool", "search", "--onlyvisible", "--name", READY_TITLE]
         wait_for("the browser's window with the page",
-                 lambda: self.run(["xdotool", "search", "--onlyvisible", "--name", PAGE_TITLE],
-                                  check=False).returncode == 0,
+                 lambda: self.run(ready, check=False).returncode == 0,
                  timeout=START_TIMEOUT, step=0.25)
-        window = self.run(["xdotool", "search", "--onlyvisible", "--name", PAGE_TITLE])
+        window = self.run(ready)
         self.window = window.stdout.split()[0].decode()
         self.run(["xdotool", "windowactivate", "--sync", self.window], check=False)
 
@@ -399,7 +406,9 @@ class Desktop:
 
     def click_row(self, index, clicks=1):
         x, y = row_point(index)
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # Relative to the browser's window: full screen under Xvfb, anywhere on a
+        # desktop with a window manager (--watch).
+        self.run(["xdotool", "mousemove", "--sync", "--window", self.window, str(x), str(y)])
         args = ["xdotool", "click"]
         if clicks > 1:
             args += ["--repeat", str(clicks), "--delay", "80"]
