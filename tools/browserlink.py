@@ -404,14 +404,14 @@ class Desktop:
                 proc.wait()
         self.browser_proc = None
 
-    def click_row(self, index, clicks=1):
+    def click_row(self, index, clicks=1, delay_ms=80):
         x, y = row_point(index)
         # Relative to the browser's window: full screen under Xvfb, anywhere on a
         # desktop with a window manager (--watch).
         self.run(["xdotool", "mousemove", "--sync", "--window", self.window, str(x), str(y)])
         args = ["xdotool", "click"]
         if clicks > 1:
-            args += ["--repeat", str(clicks), "--delay", "80"]
+            args += ["--repeat", str(clicks), "--delay", str(delay_ms)]
         self.run(args + ["1"])
 
     def screenshot(self, name):
