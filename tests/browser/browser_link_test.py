@@ -1,6 +1,6 @@
 """A link clicked in a real browser reaches the viewer.
 
-A scratch desktop (tools/browserlink.py): LvSetup installs our lwtp handler for
+A scratch desktop (tools/browserlink/desktop.py): LvSetup installs our lwtp handler for
 a viewer that is a copy of the stand-in viewer; the browser (Firefox ESR or
 Chromium) shows a served page of lwtp links and xdotool clicks them with the
 mouse, as a person does. The viewer's log tells what reached it.
@@ -19,7 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import browserlink  # noqa: E402
+from browserlink import desktop as browserlink  # noqa: E402
 
 OPTIONS = None
 
