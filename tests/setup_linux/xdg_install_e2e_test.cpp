@@ -380,6 +380,7 @@ TEST_F(XdgInstallTest, FailuresAreLoggedWithPathAndReason) {
                            .status,
                        0);
              // xdg-mime skips a default whose file is missing; the cache still names it.
+             fs::create_directories(dir_.File("data") + "/applications");
              ASSERT_TRUE(WriteWholeFile(dir_.File("data") + "/applications/mimeinfo.cache",
                                         "[MIME Cache]\nx-scheme-handler/lvtp=gone.desktop;\n"));
          },
