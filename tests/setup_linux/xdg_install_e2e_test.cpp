@@ -673,5 +673,26 @@ TEST_F(XdgInstallTest, UninstallWithoutPreviousHandlerLeavesNoneAndRunsAgain) {
     EXPECT_FALSE(fs::exists(StateLog()));
 }
 
+// A step of the removal that fails is reported with its path and reason; the
+// other steps are still done, and the exit status is 1.
+TEST_F(XdgInstallTest, UninstallGoesOnAfterAFailure) {
+    RegisterViewerHandler();
+    ASSERT_EQ(RunSetup().status, 0);
+    fs::remove(Viewer("LvLauncher"));
+    fs::create_directories(Viewer("LvLauncher") + "/inside");
+
+    const Outcome removed = RunSetup({"--uninstall"});
+    EXPECT_EQ(removed.status, 1);
+    const std::string line =
+        "Cannot remove: " + Viewer("LvLauncher") + ": " + std::strerror(EISDIR) + "\n";
+    EXPECT_EQ(removed.errors, line);
+    EXPECT_EQ(removed.output,
+              "LvLauncher could not be removed completely\nDetails: " + StateLog() + "\n");
+    EXPECT_EQ(ReadWholeFile(StateLog()), line);
+    EXPECT_FALSE(fs::exists(Viewer("libLvBridge.so")));
+    EXPECT_FALSE(fs::exists(Handler()));
+    EXPECT_EQ(DefaultLinkHandler(), "");
+}
+
 }  // namespace
 }  // namespace lv::test
