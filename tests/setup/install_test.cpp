@@ -189,12 +189,11 @@ TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
     };
     std::vector<Case> cases{
         {"own variable", "LV_TEST_VIEWER_DIR", ViewerDir(), "%LV_TEST_VIEWER_DIR%"}};
+    // The scratch folders are in the temporary folder on the system drive.
     char drive[16] = {};
-    GetEnvironmentVariableA("SystemDrive", drive, sizeof drive);
-    if (drive[0] != 0 && _strnicmp(ViewerDir().c_str(), drive, strlen(drive)) == 0) {
-        cases.push_back(
-            {"%SystemDrive%", "", "", "%SystemDrive%" + ViewerDir().substr(strlen(drive))});
-    }
+    ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, sizeof drive), 0u);
+    ASSERT_EQ(_strnicmp(ViewerDir().c_str(), drive, strlen(drive)), 0) << ViewerDir();
+    cases.push_back({"%SystemDrive%", "", "", "%SystemDrive%" + ViewerDir().substr(strlen(drive))});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clean();
@@ -202,8 +201,9 @@ TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
         DeleteFileA(viewer_.File("LvBridge.dll").c_str());
         DeleteFileA(viewer_.File("LvLauncher.exe").c_str());
         WriteBytes(viewer_.File("Lumarra3D.ini"), kIniBefore);
-        if (!c.variable.empty())
+        if (!c.variable.empty()) {
             ASSERT_TRUE(SetEnvironmentVariableA(c.variable.c_str(), c.value.c_str()));
+        }
         Register();
         SetClassesValue("lvtp\\Shell\\open\\command", "",
                         "\"" + c.directory + "\\Lumarra3D.exe\" \"%1\"", REG_EXPAND_SZ);
