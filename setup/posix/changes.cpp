@@ -41,8 +41,8 @@ bool SystemChanges::MakeFolder(const std::string& path, FileError* error) {
 }
 
 bool SystemChanges::WriteFile(const std::string& path, const std::string& bytes, unsigned mode,
-                              FileError* error) {
-    return ReplaceFile(path, bytes, mode, error);
+                              FileError* error, bool keepOwner) {
+    return ReplaceFile(path, bytes, mode, error, keepOwner);
 }
 
 bool SystemChanges::CopyFile(const std::string& source, const std::string& target, unsigned mode,
@@ -66,7 +66,7 @@ void SystemChanges::Fail(const std::string& line) {
 bool DryRunChanges::MakeFolder(const std::string&, FileError*) { return true; }
 
 bool DryRunChanges::WriteFile(const std::string& path, const std::string&, unsigned mode,
-                              FileError*) {
+                              FileError*, bool) {
     Tell(Text::WouldWrite, path + " (" + ModeText(mode) + ")");
     return true;
 }

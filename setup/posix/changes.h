@@ -18,8 +18,10 @@ class Changes {
 public:
     virtual ~Changes() = default;
     virtual bool MakeFolder(const std::string& path, FileError* error) = 0;
+    // keepOwner: the replaced file keeps its owner and group (a file of the
+    // viewer's that an administrator's run must not take from its user).
     virtual bool WriteFile(const std::string& path, const std::string& bytes, unsigned mode,
-                           FileError* error) = 0;
+                           FileError* error, bool keepOwner = false) = 0;
     virtual bool CopyFile(const std::string& source, const std::string& target, unsigned mode,
                           FileError* error) = 0;
     // Removes a file that is there; one that is not counts as removed.
@@ -35,7 +37,7 @@ class SystemChanges : public Changes {
 public:
     bool MakeFolder(const std::string& path, FileError* error) override;
     bool WriteFile(const std::string& path, const std::string& bytes, unsigned mode,
-                   FileError* error) override;
+                   FileError* error, bool keepOwner = false) override;
     bool CopyFile(const std::string& source, const std::string& target, unsigned mode,
                   FileError* error) override;
     bool RemoveFile(const std::string& path, FileError* error) override;
@@ -49,7 +51,7 @@ public:
     DryRunChanges(std::FILE* out, Language language) : out_(out), language_(language) {}
     bool MakeFolder(const std::string& path, FileError* error) override;
     bool WriteFile(const std::string& path, const std::string& bytes, unsigned mode,
-                   FileError* error) override;
+                   FileError* error, bool keepOwner = false) override;
     bool CopyFile(const std::string& source, const std::string& target, unsigned mode,
                   FileError* error) override;
     bool RemoveFile(const std::string& path, FileError* error) override;

@@ -91,7 +91,7 @@ bool ForgetOurHandlerIn(const std::string& mimeapps, Steps& steps) {
     if (forgotten == text) return true;
     struct stat info;
     const unsigned mode = ::stat(mimeapps.c_str(), &info) == 0 ? info.st_mode & 0777 : kFileMode;
-    return steps.changes.WriteFile(mimeapps, forgotten, mode, &error) ||
+    return steps.changes.WriteFile(mimeapps, forgotten, mode, &error, true) ||
            steps.Fail(Text::DefaultsWrite, error);
 }
 
@@ -113,7 +113,8 @@ bool PatchViewerIniFile(const std::string& directoryPrefix, Changes& changes, La
         return steps.Fail(Text::IniSettingMissing, path,
                           TextOf(Text::NoLineMentionsSetting, language));
     }
-    return changes.WriteFile(path, patch.text, mode, &error) || steps.Fail(Text::IniWrite, error);
+    return changes.WriteFile(path, patch.text, mode, &error, true) ||
+           steps.Fail(Text::IniWrite, error);
 }
 
 bool InstallForUser(const std::string& deliverables, Changes& changes, Language language) {

@@ -62,11 +62,19 @@ void SyncFolder(const std::string& target) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& target, std::string_view bytes, unsigned mode,
-                 FileError* error) {
+bool ReplaceFile(const std::string& target, std::string_view bytes, unsigned mode, FileError* error,
+                 bool keepOwner) {
     std::string temporary = TemporaryPattern(target);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Failed(error, target, errno);
+    struct stat old;
+    if (keepOwner && ::stat(target.c_str(), &old) == 0) {
+        // A change of owner that is not allowed leaves the file ours: not a failure.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            errno = 0;
+        }
+    }
     const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode & 0777) == 0 && ::fsync(fd) == 0;
     int code = written ? 0 : errno;
     const bool closed = ::close(fd) == 0;

@@ -23,9 +23,11 @@ struct FileError {
 
 // Replaces (or creates) `target` with `bytes` and permission bits `mode` (only
 // the 0777 bits count). False on failure, with the target as it was, no
-// temporary file left behind and `error` (when given) filled in.
+// temporary file left behind and `error` (when given) filled in. With
+// `keepOwner`, the new file gets the old one's owner and group where this
+// process may give them (root may; others keep their own).
 bool ReplaceFile(const std::string& target, std::string_view bytes, unsigned mode,
-                 FileError* error = nullptr);
+                 FileError* error = nullptr, bool keepOwner = false);
 
 // Copies `source` byte for byte over `target` the same way, with permission bits
 // `mode`; the source's own bits do not matter.

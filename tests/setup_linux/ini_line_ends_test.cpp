@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -145,6 +147,24 @@ TEST_F(ViewerIniFileTest, ReplacesInOneStepWithItsModeAndLinks) {
     EXPECT_EQ(Log(), "");
 }
 
+// An administrator who installs for a user leaves the viewer's file its user's:
+// the replaced configuration keeps its owner and group (root may give them; any
+// other user replaces only its own files, which stay its own).
+TEST_F(ViewerIniFileTest, KeepsTheOwnerOfTheConfiguration) {
+    fs::create_directories(viewer_);
+    ASSERT_TRUE(lv::test::WriteWholeFile(ini_, "UseCommandReader=0\n"));
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 4321 : ::geteuid();
+    const gid_t group = root ? 4322 : ::getegid();
+    ASSERT_EQ(::chown(ini_.c_str(), owner, group), 0);
+    ASSERT_TRUE(PatchViewerIniFile(viewer_ + "/", changes_, Language::English));
+    struct stat after {};
+    ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(lv::test::ReadWholeFile(ini_), "UseCommandReader=1\n");
+}
+
 TEST_F(ViewerIniFileTest, FailuresNameTheFileAndTheSystemsReason) {
     // Missing file, in English and in Czech.
     fs::create_directories(viewer_);
@@ -164,7 +184,14 @@ TEST_F(ViewerIniFileTest, FailuresNameTheFileAndTheSystemsReason) {
     ASSERT_GT(child, 0);
     const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
     fs::create_symlink(cmdline, ini_);
-    const std::string before = lv::test::ReadWholeFile(cmdline).value_or("");
+    // Until the child has started sh, its command line is still this program's.
+    std::string before;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((before = lv::test::ReadWholeFile(cmdline).value_or("")).find("UseCommandReader=0") ==
+               std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_NE(before.find("UseCommandReader=0"), std::string::npos);
     // The reason the system gives for a new file there.
     const std::string probe = "/proc/" + std::to_string(child) + "/.probe";
