@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,16 +69,31 @@ TEST(PatchIniKeepingLineEnds, KeepsEachLinesEnd) {
     }
 }
 
-// A process that waits, with "UseCommandReader=0" among its arguments.
-pid_t StartProcessMentioningTheSetting() {
-    const char* const argv[] = {"sh", "-c", "sleep 120", "UseCommandReader=0", nullptr};
-    pid_t child = 0;
-    if (::posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv),
-                      environ) != 0) {
-        return -1;
+// A process that waits, with "UseCommandReader=0" among its arguments: a shell
+// that reads its standard input (a pipe of ours) with a builtin, so no other
+// process of it outlives it.
+struct WaitingProcess {
+    pid_t pid = -1;
+    int input = -1;
+    bool Start() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+        const char* const argv[] = {"sh", "-c", "read line", "UseCommandReader=0", nullptr};
+        const int started = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr,
+                                          const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[0]);
+        input = ends[1];
+        return started == 0;
     }
-    return child;
-}
+    ~WaitingProcess() {
+        if (input >= 0) ::close(input);  // the end of its input ends it
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+    }
+};
 
 class ViewerIniFileTest : public ::testing::Test {
 protected:
@@ -180,8 +194,9 @@ TEST_F(ViewerIniFileTest, FailuresNameTheFileAndTheSystemsReason) {
     // A file whose folder takes no new file, not even from root: the command line of
     // a process, in /proc, that mentions the setting. The link to it stays a link.
     std::string text;
-    const pid_t child = StartProcessMentioningTheSetting();
-    ASSERT_GT(child, 0);
+    WaitingProcess waiting;
+    ASSERT_TRUE(waiting.Start());
+    const pid_t child = waiting.pid;
     const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
     fs::create_symlink(cmdline, ini_);
     // Until the child has started sh, its command line is still this program's.
@@ -202,8 +217,6 @@ TEST_F(ViewerIniFileTest, FailuresNameTheFileAndTheSystemsReason) {
     EXPECT_FALSE(PatchViewerIniFile(viewer_ + "/", changes_, Language::English));
     EXPECT_EQ(lv::test::ReadWholeFile(cmdline), before);
     EXPECT_TRUE(fs::is_symlink(ini_));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
     EXPECT_EQ(Log(), "Cannot write the viewer's configuration: " + cmdline + ": " +
                          std::strerror(refused) + "\n");
 }
