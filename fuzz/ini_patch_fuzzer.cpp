@@ -1,7 +1,9 @@
 // The viewer configuration patch: any file content, read and rewritten line by
 // line; every line that mentions the setting becomes UseCommandReader=1, every
 // other line comes back as it was, and the result and the log say whether the
-// setting was there.
+// setting was there. The same content through the byte form that keeps line
+// ends: each line comes back with its own end (CR LF or LF), a last line
+// without one gets the file's first, and nothing else of the file changes.
 //
 // Input: the content of Lumarra3D.ini.
 #include <stdlib.h>
@@ -91,6 +93,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(patched == found);
     FUZZ_CHECK(ReadAll(ini) == expected);
+
+    // The byte form, against a model that walks the bytes one at a time.
+    std::string kept;
+    std::string line;
+    std::string firstEnd;
+    bool keptFound = false;
+    auto flush = [&](const std::string& end) {
+        std::string_view text(line);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        keptFound = keptFound || Mentions(text);
+        kept += Mentions(text) ? std::string_view("UseCommandReader=1") : text;
+        kept += end;
+        line.clear();
+    };
+    for (char c : content) {
+        if (c != '\n') {
+            line.push_back(c);
+            continue;
+        }
+        const std::string end = !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+        if (firstEnd.empty()) firstEnd = end;
+        flush(end);
+    }
+    if (!line.empty()) flush(firstEnd.empty() ? "\n" : firstEnd);
+    const lv::setup::IniPatch patch = lv::setup::PatchIniKeepingLineEnds(content);
+    FUZZ_CHECK(patch.found == keptFound);
+    FUZZ_CHECK(patch.found == found);
+    FUZZ_CHECK(patch.text == kept);
+    // Without the setting, only a last line end may have been added.
+    if (!found)
+        FUZZ_CHECK(patch.text.compare(0, content.size(), content) == 0 ||
+                   (!content.empty() && content.back() == '\r'));
     lv::setup::CloseLog();
     FUZZ_CHECK(ReadAll(scratch.log) == (found ? "" : "Nenalezena polozka UseCommandReader\n"));
     return 0;

@@ -21,20 +21,40 @@ std::string LauncherOpenCommand(const std::string& directoryPrefix) {
     return "\"" + directoryPrefix + "LvLauncher.exe\" \"%1\"";
 }
 
+LauncherPlace PlaceOfLauncher(const std::string& viewerCommand, bool expandable) {
+    const std::string directory = DirectoryOfCommand(viewerCommand);
+    if (!expandable) return {directory + "\\", directory + "\\", REG_SZ};
+    const std::string expanded = DirectoryOfCommand(ExpandEnvironmentText(viewerCommand));
+    if (ExpandEnvironmentText(directory) == expanded) {
+        return {expanded + "\\", directory + "\\", REG_EXPAND_SZ};
+    }
+    return {expanded + "\\", expanded + "\\", REG_SZ};
+}
+
 bool Install() {
     if (!WriteClassesRootValue("lwtp", "", "URL:Lumarra Transfer Protocol")) {
         return Fail(kMsgSchemeKey);
     }
     if (!WriteClassesRootValue("lwtp", "URL Protocol", "")) return Fail(kMsgSchemeProtocol);
 
-    const std::string icon = ReadClassesRootValue("lvtp\\DefaultIcon\\");
+    // An expandable icon stays expandable: the shell expands it when it shows it.
+    DWORD iconType = REG_SZ;
+    const std::string icon =
+        RegistryValue(HKEY_CLASSES_ROOT, "lvtp\\DefaultIcon\\").Read(&iconType);
     if (icon.empty()) return Fail(kMsgSchemeIcon);
-    if (!WriteClassesRootValue("lwtp\\DefaultIcon", "", icon)) return Fail(kMsgSchemeIcon);
+    if (!WriteClassesRootValue("lwtp\\DefaultIcon", "", icon,
+                               iconType == REG_EXPAND_SZ ? REG_EXPAND_SZ : REG_SZ)) {
+        return Fail(kMsgSchemeIcon);
+    }
 
-    const std::string command = ReadClassesRootValue("lvtp\\Shell\\open\\command\\");
+    DWORD commandType = REG_SZ;
+    const std::string command =
+        RegistryValue(HKEY_CLASSES_ROOT, "lvtp\\Shell\\open\\command\\").Read(&commandType);
     if (command.empty()) return Fail(kMsgViewerCommandMissing);
-    const std::string prefix = DirectoryOfCommand(command) + "\\";
-    if (!WriteClassesRootValue("lwtp\\Shell\\open\\command", "", LauncherOpenCommand(prefix))) {
+    const LauncherPlace place = PlaceOfLauncher(command, commandType == REG_EXPAND_SZ);
+    const std::string& prefix = place.filesPrefix;
+    if (!WriteClassesRootValue("lwtp\\Shell\\open\\command", "",
+                               LauncherOpenCommand(place.commandPrefix), place.commandType)) {
         return Fail(kMsgSchemeCommand);
     }
 

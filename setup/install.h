@@ -19,4 +19,17 @@ bool Install();
 // The open command of the "lwtp" scheme: "<prefix>LvLauncher.exe" "%1".
 std::string LauncherOpenCommand(const std::string& directoryPrefix);
 
+// Where the launcher goes, from the viewer's open command. A command that is
+// REG_EXPAND_SZ ("%SystemDrive%\Viewer\Lumarra3D.exe" "%1") is expanded
+// before its directory is taken for the files; the lwtp command keeps the
+// unexpanded directory (and is REG_EXPAND_SZ too), so that it follows the
+// variable, unless that directory would expand elsewhere (a variable that
+// holds the whole program path): then it names the expanded one as REG_SZ.
+struct LauncherPlace {
+    std::string filesPrefix;    // directory with its trailing backslash
+    std::string commandPrefix;  // the same, as the lwtp command names it
+    unsigned long commandType;  // REG_SZ or REG_EXPAND_SZ
+};
+LauncherPlace PlaceOfLauncher(const std::string& viewerCommand, bool expandable);
+
 }  // namespace lv::setup

@@ -17,7 +17,10 @@ RegistryValue::RegistryValue(HKEY root, std::string_view path) : root_(root) {
     }
 }
 
-std::string RegistryValue::Read() const {
+std::string RegistryValue::Read() const { return Read(nullptr); }
+
+std::string RegistryValue::Read(DWORD* type) const {
+    if (type != nullptr) *type = REG_NONE;
     HKEY key;
     if (RegOpenKeyExA(root_, keyPath_.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return {};
@@ -27,8 +30,10 @@ std::string RegistryValue::Read() const {
             ERROR_SUCCESS &&
         size > 0) {
         std::vector<char> data(size);
-        if (RegQueryValueExA(key, valueName_.c_str(), nullptr, nullptr,
+        DWORD valueType = REG_NONE;
+        if (RegQueryValueExA(key, valueName_.c_str(), nullptr, &valueType,
                              reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS) {
+            if (type != nullptr) *type = valueType;
             const std::size_t length = std::min<std::size_t>(size, data.size());
             const void* zero = std::memchr(data.data(), 0, length);
             text.assign(data.data(), zero != nullptr ? static_cast<const char*>(zero) - data.data()
@@ -40,18 +45,27 @@ std::string RegistryValue::Read() const {
 }
 
 bool WriteClassesRootValue(const std::string& keyPath, const std::string& valueName,
-                           const std::string& text) {
+                           const std::string& text, DWORD type) {
     if (text.size() > kMaxValueText) return false;
     HKEY key;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    const LONG set = RegSetValueExA(key, valueName.c_str(), 0, REG_SZ,
-                                    reinterpret_cast<const BYTE*>(text.c_str()),
-                                    static_cast<DWORD>(text.size() + 1));
+    const LONG set =
+        RegSetValueExA(key, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
     RegCloseKey(key);
     return set == ERROR_SUCCESS;
+}
+
+std::string ExpandEnvironmentText(const std::string& text) {
+    const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+    if (needed == 0) return text;
+    std::vector<char> expanded(needed);
+    const DWORD written = ExpandEnvironmentStringsA(text.c_str(), expanded.data(), needed);
+    if (written == 0 || written > needed) return text;
+    return std::string(expanded.data());
 }
 
 std::string ReadClassesRootValue(std::string_view path) {

@@ -22,6 +22,8 @@ public:
     // data's size, whatever its type; empty when the key or value is missing or
     // cannot be read.
     std::string Read() const;
+    // The same text and the value's registry type (REG_NONE when it cannot be read).
+    std::string Read(DWORD* type) const;
 
     HKEY Root() const { return root_; }
     const std::string& KeyPath() const { return keyPath_; }
@@ -34,10 +36,14 @@ private:
 };
 
 // Creates (or opens) HKEY_CLASSES_ROOT\keyPath and sets valueName (empty: the
-// default value) to text as REG_SZ. False when either fails or the text is
-// longer than kMaxValueText.
+// default value) to text as REG_SZ, or REG_EXPAND_SZ when asked. False when
+// either fails or the text is longer than kMaxValueText.
 bool WriteClassesRootValue(const std::string& keyPath, const std::string& valueName,
-                           const std::string& text);
+                           const std::string& text, DWORD type = REG_SZ);
+
+// The text with its %VARIABLE% references replaced from the environment, as the
+// shell does for a REG_EXPAND_SZ value; the text itself when that fails.
+std::string ExpandEnvironmentText(const std::string& text);
 
 // RegistryValue(HKEY_CLASSES_ROOT, path).Read().
 std::string ReadClassesRootValue(std::string_view path);

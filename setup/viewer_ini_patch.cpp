@@ -42,6 +42,35 @@ bool MentionsCommandReader(std::string_view line) {
     return ContainsNoCase(line, kCommandReaderSetting);
 }
 
+IniPatch PatchIniKeepingLineEnds(std::string_view content) {
+    const std::size_t firstFeed = content.find('\n');
+    const std::string_view fileEnd =
+        firstFeed != std::string_view::npos && firstFeed > 0 && content[firstFeed - 1] == '\r'
+            ? "\r\n"
+            : "\n";
+    IniPatch patch;
+    patch.text.reserve(content.size() + 2);
+    while (!content.empty()) {
+        const std::size_t feed = content.find('\n');
+        std::string_view line = content.substr(0, feed);
+        content.remove_prefix(feed == std::string_view::npos ? content.size() : feed + 1);
+        std::string_view end = fileEnd;
+        if (feed != std::string_view::npos) end = "\n";
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+            if (feed != std::string_view::npos) end = "\r\n";
+        }
+        if (MentionsCommandReader(line)) {
+            patch.text += kCommandReaderOn;
+            patch.found = true;
+        } else {
+            patch.text += line;
+        }
+        patch.text += end;
+    }
+    return patch;
+}
+
 bool PatchViewerIni(const std::string& directoryPrefix) {
     const std::string path = directoryPrefix + kViewerIniName;
 

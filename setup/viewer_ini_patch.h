@@ -17,6 +17,16 @@ inline constexpr char kCommandReaderOn[] = "UseCommandReader=1";
 // leaves its message in the installer's log.
 bool PatchViewerIni(const std::string& directoryPrefix);
 
+// The same rules on the file's bytes, for a platform without text mode: each
+// line keeps its own line end (CR LF or LF) and a replaced line the end of the
+// line it replaces; a last line without a line end gets the file's first line
+// end (LF when it has none). An empty text stays empty.
+struct IniPatch {
+    std::string text;
+    bool found = false;
+};
+IniPatch PatchIniKeepingLineEnds(std::string_view content);
+
 // True when text contains the setting's name, letters compared without regard to
 // case (ASCII letters only).
 bool MentionsCommandReader(std::string_view line);

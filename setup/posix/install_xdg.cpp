@@ -1,59 +1,216 @@
 #include "setup/posix/install_xdg.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <system_error>
-#include <filesystem>
+#include <vector>
 
-#include "setup/install_log.h"
+#include "setup/posix/desktop_entry.h"
+#include "setup/posix/desktop_lookup.h"
+#include "setup/posix/exec_line.h"
 #include "setup/posix/lwtp_handler.h"
-#include "setup/posix/replace_file.h"
-#include "setup/posix/run_program.h"
+#include "setup/posix/mimeapps.h"
 #include "setup/posix/viewer_handler.h"
 #include "setup/posix/xdg_dirs.h"
-#include "setup/setup_messages.h"
 #include "setup/viewer_ini_patch.h"
 
 namespace lv::setup {
 namespace {
 
-bool Fail(const char* message) {
-    WriteLog(message);
-    return false;
+// One run's way of telling failures.
+struct Steps {
+    Changes& changes;
+    Language language;
+
+    bool Fail(Text text, const std::string& path, const std::string& reason) {
+        changes.Fail(FailureLine(text, language, path, reason));
+        return false;
+    }
+    bool Fail(Text text, const FileError& error) {
+        return Fail(text, error.path, SystemReason(error.code));
+    }
+    bool FailProgram(Text text, const std::string& what, const std::optional<int>& status) {
+        return Fail(text, what, ProgramReason(language, status.value_or(-1)));
+    }
+};
+
+std::string Applications() { return xdg::DataHome() + "/applications"; }
+
+std::vector<std::string> DataDirectories() {
+    std::vector<std::string> dirs{xdg::DataHome()};
+    for (std::string& dir : xdg::DataDirs()) dirs.push_back(std::move(dir));
+    return dirs;
 }
 
-// Writes the handler's desktop entry into the user's applications folder.
-bool WriteHandler(const std::string& applications, const std::string& prefix,
-                  const std::string& icon) {
-    return xdg::MakeDirectories(applications) &&
-           ReplaceFile(applications + "/" + kHandlerId, LauncherDesktopEntry(prefix, icon), 0644);
+// What our handler from an earlier run says: where it runs LvLauncher from and
+// which handler was the default before it. Empty texts when it is not there.
+struct OurHandler {
+    std::string directoryPrefix;
+    std::string previous;
+};
+
+OurHandler ReadOurHandler() {
+    OurHandler handler;
+    std::string text;
+    if (!ReadFileBytes(Applications() + "/" + kHandlerId, text)) return handler;
+    handler.previous = DesktopEntryValue(text, kPreviousHandlerKey).value_or("");
+    const std::optional<std::vector<std::string>> arguments =
+        SplitExecLine(DesktopEntryValue(text, "Exec").value_or(""));
+    const std::string launcher = std::string("/") + kLauncherFileName;
+    if (arguments && !arguments->empty() && arguments->front().starts_with('/') &&
+        arguments->front().ends_with(launcher)) {
+        const std::string& program = arguments->front();
+        handler.directoryPrefix = program.substr(0, program.size() - launcher.size() + 1);
+    }
+    return handler;
+}
+
+// The handler of lwtp links to restore when ours goes: the default before this
+// run, unless that is ours already; then what our earlier run recorded.
+std::string PreviousHandler() {
+    const std::string current = QueryDefaultHandler(kLinkMimeType);
+    if (!current.empty() && current != kHandlerId && current.ends_with(".desktop") &&
+        current.find('/') == std::string::npos) {
+        return current;
+    }
+    return ReadOurHandler().previous;
+}
+
+bool ForgetOurHandlerIn(const std::string& mimeapps, Steps& steps) {
+    std::string text;
+    FileError error;
+    if (!ReadFileBytes(mimeapps, text, &error)) {
+        return error.code == ENOENT || steps.Fail(Text::DefaultsWrite, error);
+    }
+    const std::string forgotten = ForgetHandler(text, kLinkMimeType, kHandlerId);
+    if (forgotten == text) return true;
+    struct stat info;
+    const unsigned mode = ::stat(mimeapps.c_str(), &info) == 0 ? info.st_mode & 0777 : kFileMode;
+    return steps.changes.WriteFile(mimeapps, forgotten, mode, &error, true) ||
+           steps.Fail(Text::DefaultsWrite, error);
 }
 
 }  // namespace
 
-bool InstallForUser(const std::string& deliverables) {
+bool PatchViewerIniFile(const std::string& directoryPrefix, Changes& changes, Language language) {
+    Steps steps{changes, language};
+    std::string path = directoryPrefix + kViewerIniName;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) path = resolved;
+
+    std::string content;
+    FileError error;
+    if (!ReadFileBytes(path, content, &error)) return steps.Fail(Text::IniRead, error);
+    struct stat info;
+    const unsigned mode = ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : kFileMode;
+    const IniPatch patch = PatchIniKeepingLineEnds(content);
+    if (!patch.found) {
+        return steps.Fail(Text::IniSettingMissing, path,
+                          TextOf(Text::NoLineMentionsSetting, language));
+    }
+    return changes.WriteFile(path, patch.text, mode, &error, true) ||
+           steps.Fail(Text::IniWrite, error);
+}
+
+bool InstallForUser(const std::string& deliverables, Changes& changes, Language language) {
+    Steps steps{changes, language};
     const ViewerHandler viewer = FindViewerHandler();
-    if (viewer.icon.empty()) return Fail(kMsgSchemeIcon);
-    if (viewer.exec.empty()) return Fail(kMsgViewerCommandMissing);
+    if (viewer.file.empty()) {
+        if (viewer.id.empty() && viewer.queryStatus != 0) {
+            return steps.FailProgram(Text::ViewerHandlerMissing,
+                                     std::string("xdg-mime query default ") + kViewerMimeType,
+                                     viewer.queryStatus);
+        }
+        return steps.Fail(Text::ViewerHandlerMissing,
+                          viewer.id.empty() ? kViewerMimeType : viewer.id,
+                          TextOf(viewer.id.empty() ? Text::NoAnswer : Text::NoSuchEntry, language));
+    }
+    if (viewer.readError != 0) {
+        return steps.Fail(Text::ViewerHandlerMissing, viewer.file, SystemReason(viewer.readError));
+    }
+    if (viewer.icon.empty()) {
+        return steps.Fail(Text::ViewerIconMissing, viewer.file, TextOf(Text::NoIconKey, language));
+    }
+    if (viewer.exec.empty()) {
+        return steps.Fail(Text::ViewerExecMissing, viewer.file, TextOf(Text::NoExecKey, language));
+    }
     const std::optional<std::string> directory = ViewerDirectoryOfExec(viewer.exec);
-    if (!directory) return Fail(kMsgSchemeCommand);
+    if (!directory) return steps.Fail(Text::ViewerExecNotAbsolute, viewer.file, viewer.exec);
     const std::string prefix = *directory + "/";
 
-    const std::string applications = xdg::DataHome() + "/applications";
-    if (!WriteHandler(applications, prefix, viewer.icon)) return Fail(kMsgSchemeKey);
+    const std::string applications = Applications();
+    const std::string handler = applications + "/" + kHandlerId;
+    FileError error;
+    if (!changes.MakeFolder(applications, &error) ||
+        !changes.WriteFile(handler, LauncherDesktopEntry(prefix, viewer.icon, PreviousHandler()),
+                           kFileMode, &error)) {
+        return steps.Fail(Text::HandlerWrite, error);
+    }
     // The desktop's cache of handlers, where the tool is installed; xdg-mime is the registration.
-    RunProgram({"update-desktop-database", "-q", applications});
-    if (RunProgram({"xdg-mime", "default", kHandlerId, kLinkMimeType}) != 0) {
-        return Fail(kMsgSchemeProtocol);
+    changes.Run({"update-desktop-database", "-q", applications});
+    const std::vector<std::string> makeDefault{"xdg-mime", "default", kHandlerId, kLinkMimeType};
+    const std::optional<int> made = changes.Run(makeDefault);
+    if (made != 0) return steps.FailProgram(Text::HandlerDefault, handler, made);
+
+    if (!changes.CopyFile(deliverables + "/" + kBridgeFileName, prefix + kBridgeFileName, kFileMode,
+                          &error)) {
+        return steps.Fail(Text::BridgeWrite, error);
+    }
+    if (!changes.CopyFile(deliverables + "/" + kLauncherFileName, prefix + kLauncherFileName,
+                          kProgramMode, &error)) {
+        return steps.Fail(Text::LauncherWrite, error);
+    }
+    return PatchViewerIniFile(prefix, changes, language);
+}
+
+bool UninstallForUser(Changes& changes, Language language) {
+    Steps steps{changes, language};
+    const std::string applications = Applications();
+    const OurHandler ours = ReadOurHandler();
+    std::string prefix = ours.directoryPrefix;
+    if (prefix.empty()) {
+        // No handler of ours left: the files can only be where the viewer is.
+        const ViewerHandler viewer = FindViewerHandler();
+        if (const std::optional<std::string> directory = ViewerDirectoryOfExec(viewer.exec)) {
+            prefix = *directory + "/";
+        }
     }
 
-    if (!CopyFileReplacing(deliverables + "/" + kBridgeFileName, prefix + kBridgeFileName)) {
-        return Fail(kMsgWriteBridge);
+    bool removed = true;
+    FileError error;
+    if (!prefix.empty()) {
+        for (const char* file : {kLauncherFileName, kBridgeFileName}) {
+            if (!changes.RemoveFile(prefix + file, &error)) {
+                removed = steps.Fail(Text::RemoveFile, error);
+            }
+        }
     }
-    if (!CopyFileReplacing(deliverables + "/" + kLauncherFileName, prefix + kLauncherFileName)) {
-        return Fail(kMsgWriteLauncher);
+    if (!changes.RemoveFile(applications + "/" + kHandlerId, &error)) {
+        removed = steps.Fail(Text::RemoveFile, error);
     }
-    if (!PatchViewerIni(prefix)) return Fail(kMsgPatchIni);
-    return true;
+    // Where xdg-mime default writes, and the older place in the data directory.
+    for (const std::string& mimeapps :
+         {xdg::ConfigHome() + "/mimeapps.list", applications + "/mimeapps.list"}) {
+        if (!ForgetOurHandlerIn(mimeapps, steps)) removed = false;
+    }
+    if (!ours.previous.empty() && ours.previous != kHandlerId &&
+        FindDesktopFile(ours.previous, DataDirectories())) {
+        const std::optional<int> restored =
+            changes.Run({"xdg-mime", "default", ours.previous, kLinkMimeType});
+        if (restored != 0)
+            removed = steps.FailProgram(Text::DefaultRestore, ours.previous, restored);
+    }
+    // The cache still names our handler until it is made again.
+    struct stat info;
+    if (::stat(applications.c_str(), &info) == 0) {
+        changes.Run({"update-desktop-database", "-q", applications});
+    }
+    return removed;
 }
 
 std::string UserLogPath() { return xdg::StateHome() + "/lumarra/lv.log"; }

@@ -9,7 +9,13 @@ std::string LauncherExecValue(const std::string& directoryPrefix) {
     return EscapeDesktopValue(QuoteExecArgument(directoryPrefix + kLauncherFileName) + " %u");
 }
 
-std::string LauncherDesktopEntry(const std::string& directoryPrefix, const std::string& icon) {
+std::string LauncherDesktopEntry(const std::string& directoryPrefix, const std::string& icon,
+                                 const std::string& previousHandler) {
+    std::string previous;
+    if (!previousHandler.empty()) {
+        previous =
+            std::string(kPreviousHandlerKey) + "=" + EscapeDesktopValue(previousHandler) + "\n";
+    }
     return std::string("[Desktop Entry]\n") +
            "Type=Application\n"
            "Name=Lumarra Transfer Protocol\n"
@@ -18,7 +24,7 @@ std::string LauncherDesktopEntry(const std::string& directoryPrefix, const std::
            "Terminal=false\n"
            "NoDisplay=true\n"
            "MimeType=" +
-           kLinkMimeType + ";\n";
+           kLinkMimeType + ";\n" + previous;
 }
 
 }  // namespace lv::setup

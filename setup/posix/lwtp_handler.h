@@ -16,7 +16,13 @@ inline constexpr char kLauncherFileName[] = "LvLauncher";
 // the link: the program's path quoted where it needs it, then %u.
 std::string LauncherExecValue(const std::string& directoryPrefix);
 
-// The whole desktop entry of the handler, with the viewer's icon.
-std::string LauncherDesktopEntry(const std::string& directoryPrefix, const std::string& icon);
+// The key of our entry that keeps the handler of lwtp links that was the
+// default before ours, so that removing ours can restore it.
+inline constexpr char kPreviousHandlerKey[] = "X-Lumarra-Previous-Handler";
+
+// The whole desktop entry of the handler, with the viewer's icon and, when not
+// empty, the id of the previous default handler.
+std::string LauncherDesktopEntry(const std::string& directoryPrefix, const std::string& icon,
+                                 const std::string& previousHandler = "");
 
 }  // namespace lv::setup

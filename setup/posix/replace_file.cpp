@@ -10,10 +10,16 @@
 namespace lv::setup {
 namespace {
 
+bool Failed(FileError* error, const std::string& path, int code) {
+    if (error != nullptr) *error = {path, code};
+    return false;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = EIO;
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -31,6 +37,12 @@ bool ReadAll(int fd, std::string& bytes) {
     }
 }
 
+std::string FolderOf(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : target.substr(0, slash);
+}
+
 // The temporary file's name pattern: hidden, beside the target.
 std::string TemporaryPattern(const std::string& target) {
     const std::size_t slash = target.rfind('/');
@@ -39,27 +51,73 @@ std::string TemporaryPattern(const std::string& target) {
     return folder + "." + name + ".XXXXXX";
 }
 
-}  // namespace
-
-bool ReplaceFile(const std::string& target, std::string_view bytes, unsigned mode) {
-    std::string temporary = TemporaryPattern(target);
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode & 07777) == 0 && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+// The rename is on disk once its folder is; a failure here changes nothing of
+// the outcome (the new file is in place), so it is not reported.
+void SyncFolder(const std::string& target) {
+    const int fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
-bool CopyFileReplacing(const std::string& source, const std::string& target) {
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+}  // namespace
+
+bool ReplaceFile(const std::string& target, std::string_view bytes, unsigned mode, FileError* error,
+                 bool keepOwner) {
+    std::string temporary = TemporaryPattern(target);
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Failed(error, target, errno);
+    struct stat old;
+    if (keepOwner && ::stat(target.c_str(), &old) == 0) {
+        // A change of owner that is not allowed leaves the file ours: not a failure.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            errno = 0;
+        }
+    }
+    const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode & 0777) == 0 && ::fsync(fd) == 0;
+    int code = written ? 0 : errno;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed) code = errno;
+    if (written && closed) {
+        if (std::rename(temporary.c_str(), target.c_str()) == 0) {
+            SyncFolder(target);
+            return true;
+        }
+        code = errno;
+    }
+    ::unlink(temporary.c_str());
+    return Failed(error, target, code);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, FileError* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Failed(error, path, errno);
     struct stat info;
-    std::string bytes;
-    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ReadAll(fd, bytes);
+    bytes.clear();
+    bool read = ::fstat(fd, &info) == 0;
+    int code = read ? 0 : errno;
+    if (read && !S_ISREG(info.st_mode)) {
+        read = false;
+        code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    if (read && !ReadAll(fd, bytes)) {
+        read = false;
+        code = errno;
+    }
     ::close(fd);
-    return read && ReplaceFile(target, bytes, info.st_mode & 0777);
+    return read || Failed(error, path, code);
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& target, unsigned mode,
+                       FileError* error) {
+    std::string bytes;
+    return ReadFileBytes(source, bytes, error) && ReplaceFile(target, bytes, mode, error);
+}
+
+bool RemoveFileIfPresent(const std::string& path, FileError* error) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    return Failed(error, path, errno);
 }
 
 }  // namespace lv::setup

@@ -47,6 +47,8 @@ std::string HomeDirectory() {
 
 std::string DataHome() { return OrDefault("XDG_DATA_HOME", "/.local/share"); }
 
+std::string ConfigHome() { return OrDefault("XDG_CONFIG_HOME", "/.config"); }
+
 std::string StateHome() { return OrDefault("XDG_STATE_HOME", "/.local/state"); }
 
 std::vector<std::string> DataDirs() {

@@ -13,6 +13,8 @@ std::string HomeDirectory();
 std::string DataHome();
 // $XDG_DATA_DIRS (':'-separated), default /usr/local/share and /usr/share.
 std::vector<std::string> DataDirs();
+// $XDG_CONFIG_HOME, default ~/.config.
+std::string ConfigHome();
 // $XDG_STATE_HOME, default ~/.local/state.
 std::string StateHome();
 

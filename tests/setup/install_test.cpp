@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "registry_fixture.h"
 #include "scratch_dir.h"
@@ -127,6 +129,99 @@ TEST_F(InstallTest, UnquotedViewerCommandGivesTheSameDirectory) {
     ASSERT_TRUE(Install());
     EXPECT_EQ(FetchClassesValue("lwtp\\Shell\\open\\command", "").bytes,
               Sz("\"" + ViewerDir() + "\\LvLauncher.exe\" \"%1\""));
+}
+
+// Where the launcher goes when the viewer's open command is REG_EXPAND_SZ: the
+// files into the expanded directory, the lwtp command with the variable kept.
+TEST(PlaceOfLauncher, ExpandsBeforeTakingTheDirectory) {
+    ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_VIEWER", "D:\\Apps\\Viewer"));
+    ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_PROGRAM", "D:\\Apps\\Viewer\\Lumarra3D.exe"));
+    ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_TAIL", "Sub\\Viewer"));
+    char drive[16] = {};
+    ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, sizeof drive), 0u);
+    const std::string systemDrive = drive;
+    struct Case {
+        std::string command;
+        bool expandable;
+        std::string files;
+        std::string command_prefix;
+        DWORD type;
+    };
+    const Case cases[] = {
+        {"\"%SystemDrive%\\Viewer\\Lumarra3D.exe\" \"%1\"", true, systemDrive + "\\Viewer\\",
+         "%SystemDrive%\\Viewer\\", REG_EXPAND_SZ},
+        {"%LV_TEST_VIEWER%\\Lumarra3D.exe %1", true, "D:\\Apps\\Viewer\\", "%LV_TEST_VIEWER%\\",
+         REG_EXPAND_SZ},
+        // The variable holds the whole program: its directory is known only expanded.
+        {"\"%LV_TEST_PROGRAM%\" \"%1\"", true, "D:\\Apps\\Viewer\\", "D:\\Apps\\Viewer\\", REG_SZ},
+        // A backslash inside the variable moves the last one of the command.
+        {"\"C:\\%LV_TEST_TAIL%\\Lumarra3D.exe\" \"%1\"", true, "C:\\Sub\\Viewer\\",
+         "C:\\%LV_TEST_TAIL%\\", REG_EXPAND_SZ},
+        // An unknown variable stays as it is, as the shell leaves it.
+        {"\"%LV_TEST_UNSET%\\Lumarra3D.exe\"", true, "%LV_TEST_UNSET%\\", "%LV_TEST_UNSET%\\",
+         REG_EXPAND_SZ},
+        // REG_SZ is taken as it is written, percent signs and all.
+        {"\"%SystemDrive%\\Viewer\\Lumarra3D.exe\" \"%1\"", false, "%SystemDrive%\\Viewer\\",
+         "%SystemDrive%\\Viewer\\", REG_SZ},
+        {"C:\\Viewer\\Lumarra3D.exe %1", false, "C:\\Viewer\\", "C:\\Viewer\\", REG_SZ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const LauncherPlace place = PlaceOfLauncher(c.command, c.expandable);
+        EXPECT_EQ(place.filesPrefix, c.files);
+        EXPECT_EQ(place.commandPrefix, c.command_prefix);
+        EXPECT_EQ(place.commandType, c.type);
+    }
+    SetEnvironmentVariableA("LV_TEST_VIEWER", nullptr);
+    SetEnvironmentVariableA("LV_TEST_PROGRAM", nullptr);
+    SetEnvironmentVariableA("LV_TEST_TAIL", nullptr);
+}
+
+// The whole installation with the viewer registered through expandable values
+// in the real registry: the files land in the expanded directory, the lwtp
+// command and icon stay expandable.
+TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
+    struct Case {
+        const char* name;
+        std::string variable;  // set to `value` in the installer's environment
+        std::string value;
+        std::string directory;  // the viewer's directory as the registry holds it
+    };
+    std::vector<Case> cases{
+        {"own variable", "LV_TEST_VIEWER_DIR", ViewerDir(), "%LV_TEST_VIEWER_DIR%"}};
+    // The scratch folders are in the temporary folder on the system drive.
+    char drive[16] = {};
+    ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, sizeof drive), 0u);
+    ASSERT_EQ(_strnicmp(ViewerDir().c_str(), drive, strlen(drive)), 0) << ViewerDir();
+    cases.push_back({"%SystemDrive%", "", "", "%SystemDrive%" + ViewerDir().substr(strlen(drive))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        testing::SetLogPath(kLogPath);
+        DeleteFileA(viewer_.File("LvBridge.dll").c_str());
+        DeleteFileA(viewer_.File("LvLauncher.exe").c_str());
+        WriteBytes(viewer_.File("Lumarra3D.ini"), kIniBefore);
+        if (!c.variable.empty()) {
+            ASSERT_TRUE(SetEnvironmentVariableA(c.variable.c_str(), c.value.c_str()));
+        }
+        Register();
+        SetClassesValue("lvtp\\Shell\\open\\command", "",
+                        "\"" + c.directory + "\\Lumarra3D.exe\" \"%1\"", REG_EXPAND_SZ);
+        SetClassesValue("lvtp\\DefaultIcon", "", c.directory + "\\Lumarra3D.exe,1", REG_EXPAND_SZ);
+
+        EXPECT_TRUE(Install());
+        EXPECT_EQ(Log(), "");
+        EXPECT_EQ(ReadBytes(viewer_.File("LvBridge.dll")), builtBridge_);
+        EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
+        EXPECT_EQ(ReadBytes(viewer_.File("Lumarra3D.ini")), kIniAfter);
+        const test::StoredValue command = FetchClassesValue("lwtp\\Shell\\open\\command", "");
+        EXPECT_EQ(command.type, static_cast<DWORD>(REG_EXPAND_SZ));
+        EXPECT_EQ(command.bytes, Sz("\"" + c.directory + "\\LvLauncher.exe\" \"%1\""));
+        const test::StoredValue icon = FetchClassesValue("lwtp\\DefaultIcon", "");
+        EXPECT_EQ(icon.type, static_cast<DWORD>(REG_EXPAND_SZ));
+        EXPECT_EQ(icon.bytes, Sz(c.directory + "\\Lumarra3D.exe,1"));
+        if (!c.variable.empty()) SetEnvironmentVariableA(c.variable.c_str(), nullptr);
+    }
 }
 
 // Each failing step: its message in the log (a message with its own line end is

@@ -59,11 +59,12 @@ StoredValue FetchClassesValue(const std::string& keyPath, const char* name) {
     return stored;
 }
 
-void SetClassesValue(const std::string& keyPath, const char* name, const std::string& text) {
+void SetClassesValue(const std::string& keyPath, const char* name, const std::string& text,
+                     DWORD type) {
     HKEY key;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                         &key, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>(text.size() + 1));
         RegCloseKey(key);
     }

@@ -22,7 +22,8 @@ struct StoredValue {
     std::string bytes;
 };
 StoredValue FetchClassesValue(const std::string& keyPath, const char* name);
-void SetClassesValue(const std::string& keyPath, const char* name, const std::string& text);
+void SetClassesValue(const std::string& keyPath, const char* name, const std::string& text,
+                     DWORD type = REG_SZ);
 bool ClassesKeyExists(const std::string& keyPath);
 
 }  // namespace lv::setup::test

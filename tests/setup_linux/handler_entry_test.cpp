@@ -46,6 +46,17 @@ TEST(LauncherDesktopEntry, ExactText) {
               "Terminal=false\n"
               "NoDisplay=true\n"
               "MimeType=x-scheme-handler/lwtp;\n");
+    // The default before ours is kept in our entry, for the removal to restore.
+    EXPECT_EQ(LauncherDesktopEntry("/opt/lumarra/", "lumarra", "other-lwtp.desktop"),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Lumarra Transfer Protocol\n"
+              "Exec=/opt/lumarra/LvLauncher %u\n"
+              "Icon=lumarra\n"
+              "Terminal=false\n"
+              "NoDisplay=true\n"
+              "MimeType=x-scheme-handler/lwtp;\n"
+              "X-Lumarra-Previous-Handler=other-lwtp.desktop\n");
     EXPECT_EQ(LauncherExecValue("/opt/Lumarra 3D/"), "\"/opt/Lumarra 3D/LvLauncher\" %u");
     EXPECT_EQ(LauncherExecValue("/o/$x\\/"), "\"/o/\\\\$x\\\\\\\\/LvLauncher\" %u");
     EXPECT_EQ(LauncherExecValue("/"), "/LvLauncher %u");
@@ -80,7 +91,8 @@ TEST(LauncherDesktopEntry, DesktopFileValidateAcceptsIt) {
         prefixes.push_back(std::string("/tmp/") + folder + "/");
     for (const std::string& prefix : prefixes) {
         const std::string file = dir.File(kHandlerId);
-        ASSERT_TRUE(lv::test::WriteWholeFile(file, LauncherDesktopEntry(prefix, "lumarra3d")));
+        ASSERT_TRUE(lv::test::WriteWholeFile(
+            file, LauncherDesktopEntry(prefix, "lumarra3d", "other-lwtp.desktop")));
         std::string report;
         EXPECT_EQ(RunProgram({"desktop-file-validate", file}, &report), 0) << prefix << "\n"
                                                                            << report;

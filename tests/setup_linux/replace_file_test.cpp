@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,23 +83,65 @@ TEST_F(ReplaceFileTest, FailureLeavesTargetAndNoTemporaryFile) {
     EXPECT_EQ(lv::test::ReadWholeFile(target_), "kept");
 }
 
-TEST_F(ReplaceFileTest, CopyKeepsBytesAndExecutableBit) {
+// Whatever bits the source has (an unpacked archive or a FAT stick gives 0777),
+// the copy gets the installer's fixed mode: never writable by group or others.
+TEST_F(ReplaceFileTest, CopyGetsTheFixedModeWhateverTheSource) {
     const std::string source = dir_.File("built");
     std::string bytes;
     for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7));
     ASSERT_TRUE(lv::test::WriteWholeFile(source, bytes));
-    for (unsigned mode : {0755u, 0640u}) {
-        ASSERT_EQ(::chmod(source.c_str(), mode), 0);
-        ASSERT_TRUE(CopyFileReplacing(source, target_));
-        EXPECT_EQ(lv::test::ReadWholeFile(target_), bytes);
-        EXPECT_EQ(Stat(target_).st_mode & 0777, mode) << std::oct << mode;
+    const mode_t oldMask = ::umask(0);  // nothing of the process's umask may help
+    for (unsigned sourceMode : {0777u, 04777u, 0666u, 0700u, 0640u, 0400u}) {
+        for (unsigned mode : {kProgramMode, kFileMode}) {
+            SCOPED_TRACE(testing::Message() << std::oct << sourceMode << " -> " << mode);
+            ASSERT_EQ(::chmod(source.c_str(), sourceMode), 0);
+            ASSERT_TRUE(CopyFileReplacing(source, target_, mode));
+            EXPECT_EQ(lv::test::ReadWholeFile(target_), bytes);
+            EXPECT_EQ(Stat(target_).st_mode & 07777, mode);
+            EXPECT_EQ(Stat(target_).st_mode & 022, 0u);
+        }
     }
+    ::umask(oldMask);
+    EXPECT_EQ(kProgramMode, 0755u);
+    EXPECT_EQ(kFileMode, 0644u);
+}
+
+TEST_F(ReplaceFileTest, FailuresNameThePathAndTheReason) {
+    FileError error;
+    EXPECT_FALSE(CopyFileReplacing(dir_.File("absent"), target_, kFileMode, &error));
+    EXPECT_EQ(error.path, dir_.File("absent"));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_FALSE(ReplaceFile(dir_.File("missing/LvLauncher"), "x", kFileMode, &error));
+    EXPECT_EQ(error.path, dir_.File("missing/LvLauncher"));
+    EXPECT_EQ(error.code, ENOENT);
+    const std::string folder = dir_.File("folder");
+    std::filesystem::create_directories(folder + "/inside");
+    EXPECT_FALSE(ReplaceFile(folder, "x", kFileMode, &error));
+    EXPECT_EQ(error.path, folder);
+    EXPECT_EQ(error.code, EISDIR);
+    std::string bytes;
+    EXPECT_FALSE(ReadFileBytes(folder, bytes, &error));
+    EXPECT_EQ(error.code, EISDIR);
+}
+
+TEST_F(ReplaceFileTest, RemovingAFileThatIsNotThereSucceeds) {
+    ASSERT_TRUE(ReplaceFile(target_, "x", kFileMode));
+    EXPECT_TRUE(RemoveFileIfPresent(target_));
+    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_TRUE(RemoveFileIfPresent(target_));
+    FileError error;
+    const std::string folder = dir_.File("folder");
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(RemoveFileIfPresent(folder, &error)) << "a folder is not removed";
+    EXPECT_EQ(error.path, folder);
+    EXPECT_NE(error.code, 0);
 }
 
 TEST_F(ReplaceFileTest, CopyOfAMissingSourceChangesNothing) {
     ASSERT_TRUE(ReplaceFile(target_, "installed before", 0755));
-    EXPECT_FALSE(CopyFileReplacing(dir_.File("absent"), target_));
-    EXPECT_FALSE(CopyFileReplacing(dir_.Path().string(), target_)) << "a folder is no source";
+    EXPECT_FALSE(CopyFileReplacing(dir_.File("absent"), target_, kProgramMode));
+    EXPECT_FALSE(CopyFileReplacing(dir_.Path().string(), target_, kProgramMode))
+        << "a folder is no source";
     EXPECT_EQ(lv::test::ReadWholeFile(target_), "installed before");
     EXPECT_EQ(Names(dir_.Path()), std::set<std::string>{"LvLauncher"});
 }

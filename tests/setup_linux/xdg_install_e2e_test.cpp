@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,16 +45,39 @@ constexpr auto kViewerTimeout = 60s;
 constexpr char kLink[] = "lwtp://demo/harbour.lws?x=1&y=2";
 constexpr char kOpenArgs[] = "'lvtp://demo/harbour.lws'";
 constexpr char kMoveArgs[] = "33, 'L', 1.000, 10000002.000, 1, 1000.000, 0.000, 15.000, 0.000, 0";
+constexpr char kSuccessOutput[] = "LvLauncher has been installed\n";
 // "Aplikace LvLauncher byla úspěšně nainstalována" in UTF-8, then the line end.
-constexpr char kSuccessOutput[] =
+constexpr char kCzechSuccessOutput[] =
     "Aplikace LvLauncher byla \xC3\xBAsp\xC4\x9B\xC5\xA1n\xC4\x9B nainstalov\xC3\xA1na\n";
-constexpr char kFailureOutput[] = "Aplikaci LvLauncher nelze nainstalovat\n";
+constexpr char kRemovedOutput[] = "LvLauncher has been removed\n";
 constexpr char kHandlerId[] = "lumarra-lwtp.desktop";
 
 struct Outcome {
     std::optional<int> status;
-    std::string output;  // standard output and error
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
+
+// Every file and folder below a folder: its kind, permission bits and content.
+using Tree = std::map<std::string, std::string>;
+Tree Snapshot(const fs::path& root, const std::set<std::string>& skipped) {
+    Tree tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string relative = it->path().lexically_relative(root).string();
+        if (skipped.count(relative) != 0) continue;
+        const fs::file_status status = it->symlink_status();
+        std::string& entry = tree[relative];
+        entry = std::to_string(static_cast<int>(status.type())) + " " +
+                std::to_string(static_cast<unsigned>(status.permissions())) + " ";
+        if (fs::is_symlink(status)) {
+            entry += fs::read_symlink(it->path()).string();
+        } else if (fs::is_regular_file(status)) {
+            entry += ReadWholeFile(it->path()).value_or("(unreadable)");
+        }
+    }
+    return tree;
+}
 
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
@@ -96,6 +122,11 @@ protected:
         env_.Set("XDG_CONFIG_DIRS", dir_.File("system-config"));
         env_.Set("XDG_CURRENT_DESKTOP", "X-Generic");
         env_.Set("DISPLAY", ":0");  // xdg-open looks for scheme handlers only with a display
+        // Messages in English unless a test asks for Czech.
+        env_.Set("LANG", "C.UTF-8");
+        env_.Unset("LC_ALL");
+        env_.Unset("LC_MESSAGES");
+        env_.Unset("LANGUAGE");
         for (const char* name : {"WAYLAND_DISPLAY", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
                                  "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "XDG_MENU_PREFIX",
                                  "XDG_UTILS_DEBUG_LEVEL", "VIEWER_SIM_ARGS"}) {
@@ -174,13 +205,20 @@ protected:
             ADD_FAILURE() << child.Error();
             return {};
         }
-        Outcome run{child.WaitExit(kProgramTimeout), ReadWholeFile(output).value_or("")};
+        Outcome run{child.WaitExit(kProgramTimeout), ReadWholeFile(output).value_or(""),
+                    ReadWholeFile(dir_.File("errors.txt")).value_or("")};
         if (!run.status) ADD_FAILURE() << program << " did not end in time";
-        const std::string errors = ReadWholeFile(dir_.File("errors.txt")).value_or("");
-        if (!errors.empty()) std::cout << program << " (stderr): " << errors;
+        if (!run.errors.empty()) std::cout << program << " (stderr): " << run.errors;
         return run;
     }
-    Outcome RunSetup() { return RunProgram(dir_.File("package") + "/LvSetup", {}); }
+    Outcome RunSetup(const std::vector<std::string>& args = {}) {
+        return RunProgram(dir_.File("package") + "/LvSetup", args);
+    }
+    std::string DefaultLinkHandler() {
+        return RunProgram("xdg-mime", {"query", "default", "x-scheme-handler/lwtp"}).output;
+    }
+    // Everything the installer could change, without the outputs of the programs run.
+    Tree Everything() { return Snapshot(dir_.Path(), {"output.txt", "errors.txt"}); }
 
     // The EXE lines the viewer logged (name and arguments), once it has ended.
     std::vector<std::vector<std::string>> ViewerCommands() {
@@ -212,17 +250,22 @@ protected:
         EXPECT_FALSE(fs::exists(BrowserLog())) << "the link went to BROWSER";
     }
 
-    void ExpectInstalled() {
+    void ExpectInstalled(const std::string& previousHandler = "") {
         EXPECT_EQ(ReadWholeFile(Viewer("LvLauncher")), ReadWholeFile(Built("LvLauncher")));
         EXPECT_EQ(ReadWholeFile(Viewer("libLvBridge.so")), ReadWholeFile(Built("libLvBridge.so")));
-        EXPECT_EQ(fs::status(Viewer("LvLauncher")).permissions() & fs::perms::owner_exec,
-                  fs::perms::owner_exec);
+        // Fixed modes, whatever the files beside LvSetup had.
+        EXPECT_EQ(fs::status(Viewer("LvLauncher")).permissions(), fs::perms(0755));
+        EXPECT_EQ(fs::status(Viewer("libLvBridge.so")).permissions(), fs::perms(0644));
+        // The configuration keeps its CR LF line ends.
         EXPECT_EQ(ReadWholeFile(Viewer("Lumarra3D.ini")),
-                  "[Main]\nLanguage=en\nUseCommandReader=1\nWindow=Max\n");
-        EXPECT_EQ(ReadWholeFile(Handler()),
-                  "[Desktop Entry]\nType=Application\nName=Lumarra Transfer Protocol\nExec=" +
-                      Viewer("LvLauncher") + " %u\nIcon=" + Viewer("lumarra3d.png") +
-                      "\nTerminal=false\nNoDisplay=true\nMimeType=x-scheme-handler/lwtp;\n");
+                  "[Main]\r\nLanguage=en\r\nUseCommandReader=1\r\nWindow=Max\r\n");
+        EXPECT_EQ(
+            ReadWholeFile(Handler()),
+            "[Desktop Entry]\nType=Application\nName=Lumarra Transfer Protocol\nExec=" +
+                Viewer("LvLauncher") + " %u\nIcon=" + Viewer("lumarra3d.png") +
+                "\nTerminal=false\nNoDisplay=true\nMimeType=x-scheme-handler/lwtp;\n" +
+                (previousHandler.empty() ? std::string()
+                                         : "X-Lumarra-Previous-Handler=" + previousHandler + "\n"));
         EXPECT_EQ(RunProgram("xdg-mime", {"query", "default", "x-scheme-handler/lwtp"}).output,
                   std::string(kHandlerId) + "\n");
         // Nothing else in the viewer's folder: no temporary files were left.
@@ -243,6 +286,10 @@ protected:
 
 TEST_F(XdgInstallTest, LinkReachesTheViewerThroughOurHandler) {
     RegisterViewerHandler();
+    // Files as an unpacked archive or a FAT stick gives them: anybody may write them.
+    for (const char* file : {"LvLauncher", "libLvBridge.so"}) {
+        fs::permissions(dir_.File("package") + "/" + file, fs::perms::all);
+    }
     const Outcome setup = RunSetup();
     EXPECT_EQ(setup.status, 0);
     EXPECT_EQ(setup.output, kSuccessOutput);
@@ -302,14 +349,14 @@ TEST_F(XdgInstallTest, SecondRunReplacesFilesAndRegistration) {
     ExpectLinkReachesViewer();
 }
 
-// Each failure ends the installation with the failure text and exit status 1 and
-// leaves its messages in lumarra/lv.log of the state directory; what was done
-// before it stays.
-TEST_F(XdgInstallTest, FailuresAreLoggedInTheStateDirectory) {
+// Each failure ends the installation with the failure text and exit status 1
+// and leaves one line in lumarra/lv.log of the state directory (and on stderr)
+// that names the path and the system's reason; what was done before it stays.
+TEST_F(XdgInstallTest, FailuresAreLoggedWithPathAndReason) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        std::string log;
+        std::function<std::string()> log;  // after the arrangement (paths may move)
         bool handlerWritten;
         bool bridgeWritten;
         bool launcherWritten;
@@ -317,46 +364,103 @@ TEST_F(XdgInstallTest, FailuresAreLoggedInTheStateDirectory) {
     const std::string icon = "Icon=lumarra3d\n";
     const std::string exec = "Exec=" + viewer_ + " %u\n";
     const std::string package = dir_.File("package");
+    const std::string viewerEntry = dir_.File("system/applications") + "/lumarra3d.desktop";
+    const std::string ini = Viewer("Lumarra3D.ini");
+    auto reason = [](int code) { return std::string(std::strerror(code)); };
     const Case cases[] = {
-        {"no lvtp handler at all", [] {}, "Klic lvtp icon nelze vytvorit\n\n", false, false, false},
+        {"no lvtp handler at all", [] {},
+         [] {
+             return "No handler of the viewer's lvtp links: x-scheme-handler/lvtp: no handler is "
+                    "set\n";
+         },
+         false, false, false},
+        {"the handler xdg-mime names has no desktop entry",
+         [&] {
+             ASSERT_EQ(RunProgram("xdg-mime", {"default", "gone.desktop", "x-scheme-handler/lvtp"})
+                           .status,
+                       0);
+             // xdg-mime skips a default whose file is missing; the cache still names it.
+             fs::create_directories(dir_.File("data") + "/applications");
+             ASSERT_TRUE(WriteWholeFile(dir_.File("data") + "/applications/mimeinfo.cache",
+                                        "[MIME Cache]\nx-scheme-handler/lvtp=gone.desktop;\n"));
+         },
+         [] {
+             return "No handler of the viewer's lvtp links: gone.desktop: no such desktop entry in "
+                    "the data directories\n";
+         },
+         false, false, false},
         {"handler without an icon", [&] { WriteViewerHandler(exec); },
-         "Klic lvtp icon nelze vytvorit\n\n", false, false, false},
-        {"handler without a command", [&] { WriteViewerHandler(icon); }, "Nenalezen lvtp klic\n\n",
+         [&] { return "The lvtp handler names no icon: " + viewerEntry + ": no Icon key\n"; },
+         false, false, false},
+        {"handler without a command", [&] { WriteViewerHandler(icon); },
+         [&] { return "The lvtp handler names no command: " + viewerEntry + ": no Exec key\n"; },
          false, false, false},
         {"command without the program's path",
          [&] { WriteViewerHandler(icon + "Exec=Lumarra3D %u\n"); },
-         "Klic lvtp command nelze vytvorit\n\n", false, false, false},
+         [&] {
+             return "The lvtp handler's command does not name the viewer by an absolute path: " +
+                    viewerEntry + ": Lumarra3D %u\n";
+         },
+         false, false, false},
         {"applications folder cannot be made",
          [&] {
              WriteViewerHandler(icon + exec);
              ASSERT_TRUE(WriteWholeFile(dir_.File("data-file"), ""));
              env_.Set("XDG_DATA_HOME", dir_.File("data-file"));
          },
-         "Klic lvtp nelze vytvorit\n\n", false, false, false},
+         [&] {
+             return "Cannot write the lwtp handler: " + dir_.File("data-file") +
+                    "/applications: " + reason(ENOTDIR) + "\n";
+         },
+         false, false, false},
         {"LvSetup without libLvBridge.so beside it",
          [&] {
              WriteViewerHandler(icon + exec);
              fs::remove(package + "/libLvBridge.so");
          },
-         "Nelze zapsat lvbridge.dll\n", true, false, false},
+         [&] {
+             return "Cannot write libLvBridge.so: " + package +
+                    "/libLvBridge.so: " + reason(ENOENT) + "\n";
+         },
+         true, false, false},
+        {"a folder in the place of libLvBridge.so",
+         [&] {
+             WriteViewerHandler(icon + exec);
+             fs::create_directories(Viewer("libLvBridge.so") + "/inside");
+         },
+         [&] {
+             return "Cannot write libLvBridge.so: " + Viewer("libLvBridge.so") + ": " +
+                    reason(EISDIR) + "\n";
+         },
+         true, false, false},
         {"LvSetup without LvLauncher beside it",
          [&] {
              WriteViewerHandler(icon + exec);
              fs::remove(package + "/LvLauncher");
          },
-         "Nelze zapsat lvlauncher.dll\n", true, true, false},
+         [&] {
+             return "Cannot write LvLauncher: " + package + "/LvLauncher: " + reason(ENOENT) + "\n";
+         },
+         true, true, false},
         {"configuration without the setting",
          [&] {
              WriteViewerHandler(icon + exec);
-             ASSERT_TRUE(WriteWholeFile(Viewer("Lumarra3D.ini"), "[Main]\nLanguage=en\n"));
+             ASSERT_TRUE(WriteWholeFile(ini, "[Main]\nLanguage=en\n"));
          },
-         "Nenalezena polozka UseCommandReader\nNelze modifikovat .ini soubor\n", true, true, true},
+         [&] {
+             return "The viewer's configuration has no UseCommandReader setting: " +
+                    fs::canonical(ini).string() + ": no line mentions UseCommandReader\n";
+         },
+         true, true, true},
         {"no configuration file",
          [&] {
              WriteViewerHandler(icon + exec);
-             fs::remove(Viewer("Lumarra3D.ini"));
+             fs::remove(ini);
          },
-         "Nelze otevrit .ini soubor pro cteni\nNelze modifikovat .ini soubor\n", true, true, true},
+         [&] {
+             return "Cannot read the viewer's configuration: " + ini + ": " + reason(ENOENT) + "\n";
+         },
+         true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,18 +471,20 @@ TEST_F(XdgInstallTest, FailuresAreLoggedInTheStateDirectory) {
             fs::create_directories(dir_.File(path));
         }
         for (const char* file : {"LvLauncher", "libLvBridge.so"}) {
-            fs::remove(Viewer(file));
+            fs::remove_all(Viewer(file));
             fs::copy_file(Built(file), package + "/" + file, fs::copy_options::overwrite_existing);
         }
-        ASSERT_TRUE(WriteWholeFile(Viewer("Lumarra3D.ini"), "UseCommandReader=0\n"));
+        ASSERT_TRUE(WriteWholeFile(ini, "UseCommandReader=0\n"));
         c.arrange();
 
         const Outcome setup = RunSetup();
+        const std::string log = c.log();
         EXPECT_EQ(setup.status, 1);
-        EXPECT_EQ(setup.output, kFailureOutput);
-        EXPECT_EQ(ReadWholeFile(StateLog()), c.log);
+        EXPECT_EQ(setup.output, "LvLauncher could not be installed\nDetails: " + StateLog() + "\n");
+        EXPECT_EQ(setup.errors, log);
+        EXPECT_EQ(ReadWholeFile(StateLog()), log);
         EXPECT_EQ(fs::exists(Handler()), c.handlerWritten);
-        EXPECT_EQ(fs::exists(Viewer("libLvBridge.so")), c.bridgeWritten);
+        EXPECT_EQ(fs::is_regular_file(Viewer("libLvBridge.so")), c.bridgeWritten);
         EXPECT_EQ(fs::exists(Viewer("LvLauncher")), c.launcherWritten);
     }
 }
@@ -386,14 +492,206 @@ TEST_F(XdgInstallTest, FailuresAreLoggedInTheStateDirectory) {
 // Without XDG_STATE_HOME the log goes to ~/.local/state; each failing run appends.
 TEST_F(XdgInstallTest, LogDefaultsToLocalStateAndAppends) {
     env_.Unset("XDG_STATE_HOME");
+    const std::string log = dir_.File("home") + "/.local/state/lumarra/lv.log";
     for (int run = 0; run < 2; ++run) {
         const Outcome setup = RunSetup();
         EXPECT_EQ(setup.status, 1);
-        EXPECT_EQ(setup.output, kFailureOutput);
+        EXPECT_EQ(setup.output, "LvLauncher could not be installed\nDetails: " + log + "\n");
     }
-    EXPECT_EQ(ReadWholeFile(dir_.File("home") + "/.local/state/lumarra/lv.log"),
-              "Klic lvtp icon nelze vytvorit\n\nKlic lvtp icon nelze vytvorit\n\n");
+    const std::string line =
+        "No handler of the viewer's lvtp links: x-scheme-handler/lvtp: no handler is set\n";
+    EXPECT_EQ(ReadWholeFile(log), line + line);
     EXPECT_FALSE(fs::exists(StateLog()));
+}
+
+// Messages are English unless the locale is Czech (LC_ALL, LC_MESSAGES, LANG).
+TEST_F(XdgInstallTest, MessagesFollowTheLocale) {
+    RegisterViewerHandler();
+    env_.Set("LANG", "cs_CZ.UTF-8");
+    Outcome setup = RunSetup();
+    EXPECT_EQ(setup.status, 0);
+    EXPECT_EQ(setup.output, kCzechSuccessOutput);
+
+    fs::remove(dir_.File("package") + "/LvLauncher");
+    setup = RunSetup();
+    EXPECT_EQ(setup.status, 1);
+    const std::string czech = "Nelze zapsat LvLauncher: " + dir_.File("package") +
+                              "/LvLauncher: " + std::strerror(ENOENT) + "\n";
+    EXPECT_EQ(setup.errors, czech);
+    EXPECT_EQ(setup.output,
+              "Aplikaci LvLauncher nelze nainstalovat\nPodrobnosti: " + StateLog() + "\n");
+
+    env_.Set("LC_ALL", "en_US.UTF-8");  // wins over LANG
+    setup = RunSetup();
+    EXPECT_EQ(setup.status, 1);
+    const std::string english = "Cannot write LvLauncher: " + dir_.File("package") +
+                                "/LvLauncher: " + std::strerror(ENOENT) + "\n";
+    EXPECT_EQ(setup.errors, english);
+    EXPECT_EQ(ReadWholeFile(StateLog()), czech + english);
+}
+
+// --help and wrong arguments change nothing: no handler, no files, no log folder.
+TEST_F(XdgInstallTest, HelpAndWrongArgumentsChangeNothing) {
+    RegisterViewerHandler();
+    const Tree before = Everything();
+    const Outcome help = RunSetup({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("Usage: LvSetup [--dry-run] [--uninstall]"), std::string::npos)
+        << help.output;
+    EXPECT_NE(help.output.find("--uninstall"), std::string::npos);
+    EXPECT_EQ(help.errors, "");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--uninstall", "now"}, {"lwtp://demo/x"}, {"--dry-run=1"}, {"-u"}}) {
+        SCOPED_TRACE(args.front());
+        const Outcome wrong = RunSetup(args);
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_EQ(wrong.output, "");
+        EXPECT_EQ(wrong.errors, help.output) << "the usage, on stderr";
+    }
+    EXPECT_EQ(Everything(), before);
+    EXPECT_FALSE(fs::exists(dir_.File("state") + "/lumarra"));
+}
+
+// --dry-run goes through the same steps and tells each change; nothing changes.
+TEST_F(XdgInstallTest, DryRunTellsAndChangesNothing) {
+    RegisterViewerHandler();
+    fs::permissions(Viewer("Lumarra3D.ini"), fs::perms(0644));
+    Tree before = Everything();
+    const std::string package = dir_.File("package");
+    const Outcome install = RunSetup({"--dry-run"});
+    EXPECT_EQ(install.status, 0) << install.errors;
+    EXPECT_EQ(install.output,
+              "Would write: " + Handler() +
+                  " (0644)\n"
+                  "Would run: update-desktop-database -q " +
+                  dir_.File("data") +
+                  "/applications\n"
+                  "Would run: xdg-mime default lumarra-lwtp.desktop x-scheme-handler/lwtp\n"
+                  "Would copy: " +
+                  package + "/libLvBridge.so -> " + Viewer("libLvBridge.so") +
+                  " (0644)\n"
+                  "Would copy: " +
+                  package + "/LvLauncher -> " + Viewer("LvLauncher") +
+                  " (0755)\n"
+                  "Would write: " +
+                  fs::canonical(Viewer("Lumarra3D.ini")).string() +
+                  " (0644)\n"
+                  "Dry run: nothing has been changed.\n");
+    EXPECT_EQ(Everything(), before);
+
+    // A dry run that would fail says why, exits 1 and writes no log.
+    fs::remove(package + "/LvLauncher");
+    before = Everything();
+    const Outcome failing = RunSetup({"--dry-run"});
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.errors, "Cannot write LvLauncher: " + package +
+                                  "/LvLauncher: " + std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(Everything(), before);
+
+    // The removal's dry run, after a real installation.
+    fs::copy_file(Built("LvLauncher"), package + "/LvLauncher");
+    ASSERT_EQ(RunSetup().status, 0);
+    fs::permissions(dir_.File("config") + "/mimeapps.list", fs::perms(0644));
+    before = Everything();
+    const Outcome uninstall = RunSetup({"--uninstall", "--dry-run"});
+    EXPECT_EQ(uninstall.status, 0) << uninstall.errors;
+    EXPECT_EQ(uninstall.output, "Would remove: " + Viewer("LvLauncher") +
+                                    "\n"
+                                    "Would remove: " +
+                                    Viewer("libLvBridge.so") +
+                                    "\n"
+                                    "Would remove: " +
+                                    Handler() +
+                                    "\n"
+                                    "Would write: " +
+                                    dir_.File("config") +
+                                    "/mimeapps.list (0644)\n"
+                                    "Would run: update-desktop-database -q " +
+                                    dir_.File("data") +
+                                    "/applications\n"
+                                    "Dry run: nothing has been changed.\n");
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(DefaultLinkHandler(), std::string(kHandlerId) + "\n");
+}
+
+// The removal takes our files and handler away and gives lwtp links back to the
+// handler that had them before; the desktop's cache forgets ours at once.
+TEST_F(XdgInstallTest, UninstallRestoresThePreviousHandler) {
+    RegisterViewerHandler();
+    // Another program handled lwtp links before us.
+    ASSERT_TRUE(WriteWholeFile(
+        dir_.File("system/applications") + "/other-lwtp.desktop",
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=" + dir_.File("browser") +
+            " %u\nMimeType=x-scheme-handler/lwtp;\n"));
+    ASSERT_EQ(
+        RunProgram("xdg-mime", {"default", "other-lwtp.desktop", "x-scheme-handler/lwtp"}).status,
+        0);
+    ASSERT_EQ(DefaultLinkHandler(), "other-lwtp.desktop\n");
+
+    ASSERT_EQ(RunSetup().status, 0);
+    ExpectInstalled("other-lwtp.desktop");
+    // A second run keeps the record of the handler before ours.
+    ASSERT_EQ(RunSetup().status, 0);
+    ExpectInstalled("other-lwtp.desktop");
+
+    const Outcome removed = RunSetup({"--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.errors;
+    EXPECT_EQ(removed.output, kRemovedOutput);
+    EXPECT_EQ(DefaultLinkHandler(), "other-lwtp.desktop\n");
+    EXPECT_FALSE(fs::exists(Handler()));
+    EXPECT_EQ(Names(dir_.File("viewer")), (std::set<std::string>{"Lumarra3D", "Lumarra3D.ini"}));
+    // The configuration line stays: the viewer's own file.
+    EXPECT_EQ(ReadWholeFile(Viewer("Lumarra3D.ini")),
+              "[Main]\r\nLanguage=en\r\nUseCommandReader=1\r\nWindow=Max\r\n");
+    EXPECT_FALSE(fs::exists(StateLog()));
+}
+
+TEST_F(XdgInstallTest, UninstallWithoutPreviousHandlerLeavesNoneAndRunsAgain) {
+    RegisterViewerHandler();
+    ASSERT_EQ(RunSetup().status, 0);
+    ASSERT_EQ(DefaultLinkHandler(), std::string(kHandlerId) + "\n");
+
+    const Outcome removed = RunSetup({"--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.errors;
+    EXPECT_EQ(removed.output, kRemovedOutput);
+    // Neither mimeapps.list nor the desktop's cache names our handler any more.
+    EXPECT_EQ(DefaultLinkHandler(), "");
+    const std::string mimeapps = ReadWholeFile(dir_.File("config") + "/mimeapps.list").value_or("");
+    EXPECT_EQ(mimeapps.find(kHandlerId), std::string::npos) << mimeapps;
+    EXPECT_EQ(CountLines(mimeapps, "x-scheme-handler/lvtp=lumarra-viewer.desktop"), 1) << mimeapps;
+    const std::string cache =
+        ReadWholeFile(dir_.File("data") + "/applications/mimeinfo.cache").value_or("");
+    EXPECT_EQ(cache.find(kHandlerId), std::string::npos) << cache;
+    EXPECT_EQ(Names(dir_.File("viewer")), (std::set<std::string>{"Lumarra3D", "Lumarra3D.ini"}));
+
+    // A link now goes to BROWSER, and removing again finds nothing to do.
+    EXPECT_NE(RunProgram("xdg-open", {kLink}).status, 0);
+    EXPECT_GE(CountLines(ReadWholeFile(BrowserLog()).value_or(""), kLink), 1);
+    const Outcome again = RunSetup({"--uninstall"});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.output, kRemovedOutput);
+    EXPECT_FALSE(fs::exists(StateLog()));
+}
+
+// A step of the removal that fails is reported with its path and reason; the
+// other steps are still done, and the exit status is 1.
+TEST_F(XdgInstallTest, UninstallGoesOnAfterAFailure) {
+    RegisterViewerHandler();
+    ASSERT_EQ(RunSetup().status, 0);
+    fs::remove(Viewer("LvLauncher"));
+    fs::create_directories(Viewer("LvLauncher") + "/inside");
+
+    const Outcome removed = RunSetup({"--uninstall"});
+    EXPECT_EQ(removed.status, 1);
+    const std::string line =
+        "Cannot remove: " + Viewer("LvLauncher") + ": " + std::strerror(EISDIR) + "\n";
+    EXPECT_EQ(removed.errors, line);
+    EXPECT_EQ(removed.output,
+              "LvLauncher could not be removed completely\nDetails: " + StateLog() + "\n");
+    EXPECT_EQ(ReadWholeFile(StateLog()), line);
+    EXPECT_FALSE(fs::exists(Viewer("libLvBridge.so")));
+    EXPECT_FALSE(fs::exists(Handler()));
+    EXPECT_EQ(DefaultLinkHandler(), "");
 }
 
 }  // namespace
