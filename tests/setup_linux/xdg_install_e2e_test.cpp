@@ -125,7 +125,7 @@ protected:
 
         // LvSetup as shipped: the program with the two files it installs beside it.
         built_ = fs::path(ProgramPath("LvLauncher")).parent_path();
-        for (const char* file : {"LvSetup", "LvLauncher", "libLvBridge.so"}) {
+        for (const char* file : {"LvSetup", "LvLauncher", "libLvBridge.so.1"}) {
             ASSERT_TRUE(fs::copy_file(built_ / file, dir_.File("package") + "/" + file));
         }
     }
@@ -214,7 +214,8 @@ protected:
 
     void ExpectInstalled() {
         EXPECT_EQ(ReadWholeFile(Viewer("LvLauncher")), ReadWholeFile(Built("LvLauncher")));
-        EXPECT_EQ(ReadWholeFile(Viewer("libLvBridge.so")), ReadWholeFile(Built("libLvBridge.so")));
+        EXPECT_EQ(ReadWholeFile(Viewer("libLvBridge.so.1")),
+                  ReadWholeFile(Built("libLvBridge.so.1")));
         EXPECT_EQ(fs::status(Viewer("LvLauncher")).permissions() & fs::perms::owner_exec,
                   fs::perms::owner_exec);
         EXPECT_EQ(ReadWholeFile(Viewer("Lumarra3D.ini")),
@@ -226,9 +227,9 @@ protected:
         EXPECT_EQ(RunProgram("xdg-mime", {"query", "default", "x-scheme-handler/lwtp"}).output,
                   std::string(kHandlerId) + "\n");
         // Nothing else in the viewer's folder: no temporary files were left.
-        EXPECT_EQ(
-            Names(dir_.File("viewer")),
-            (std::set<std::string>{"Lumarra3D", "Lumarra3D.ini", "LvLauncher", "libLvBridge.so"}));
+        EXPECT_EQ(Names(dir_.File("viewer")),
+                  (std::set<std::string>{"Lumarra3D", "Lumarra3D.ini", "LvLauncher",
+                                         "libLvBridge.so.1"}));
         for (const std::string& name : Names(dir_.File("data") + "/applications")) {
             EXPECT_FALSE(name.starts_with('.')) << "left in applications: " << name;
         }
@@ -272,7 +273,7 @@ TEST_F(XdgInstallTest, SecondRunReplacesFilesAndRegistration) {
     // lwtp links registered, a stale entry of ours. A program still runs from the
     // old LvLauncher (here: a reader holds it open).
     ASSERT_TRUE(WriteWholeFile(Viewer("LvLauncher"), "#!/bin/sh\nexit 0\n"));
-    ASSERT_TRUE(WriteWholeFile(Viewer("libLvBridge.so"), "old library"));
+    ASSERT_TRUE(WriteWholeFile(Viewer("libLvBridge.so.1"), "old library"));
     ASSERT_TRUE(WriteWholeFile(Handler(), "[Desktop Entry]\nExec=/old/LvLauncher %u\n"));
     const Outcome other =
         RunProgram("xdg-mime", {"default", "other-lwtp.desktop", "x-scheme-handler/lwtp"});
@@ -333,10 +334,10 @@ TEST_F(XdgInstallTest, FailuresAreLoggedInTheStateDirectory) {
              env_.Set("XDG_DATA_HOME", dir_.File("data-file"));
          },
          "Klic lvtp nelze vytvorit\n\n", false, false, false},
-        {"LvSetup without libLvBridge.so beside it",
+        {"LvSetup without libLvBridge.so.1 beside it",
          [&] {
              WriteViewerHandler(icon + exec);
-             fs::remove(package + "/libLvBridge.so");
+             fs::remove(package + "/libLvBridge.so.1");
          },
          "Nelze zapsat lvbridge.dll\n", true, false, false},
         {"LvSetup without LvLauncher beside it",
@@ -366,7 +367,7 @@ TEST_F(XdgInstallTest, FailuresAreLoggedInTheStateDirectory) {
             fs::remove_all(dir_.File(path));
             fs::create_directories(dir_.File(path));
         }
-        for (const char* file : {"LvLauncher", "libLvBridge.so"}) {
+        for (const char* file : {"LvLauncher", "libLvBridge.so.1"}) {
             fs::remove(Viewer(file));
             fs::copy_file(Built(file), package + "/" + file, fs::copy_options::overwrite_existing);
         }
@@ -378,7 +379,7 @@ TEST_F(XdgInstallTest, FailuresAreLoggedInTheStateDirectory) {
         EXPECT_EQ(setup.output, kFailureOutput);
         EXPECT_EQ(ReadWholeFile(StateLog()), c.log);
         EXPECT_EQ(fs::exists(Handler()), c.handlerWritten);
-        EXPECT_EQ(fs::exists(Viewer("libLvBridge.so")), c.bridgeWritten);
+        EXPECT_EQ(fs::exists(Viewer("libLvBridge.so.1")), c.bridgeWritten);
         EXPECT_EQ(fs::exists(Viewer("LvLauncher")), c.launcherWritten);
     }
 }
