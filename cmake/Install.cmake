@@ -6,6 +6,10 @@
 #   component Tools       lvbridge-viewer-sim, the stand-in viewer for developing against
 include(CMakePackageConfigHelpers)
 
+# Installing (and CPack) takes what is built; it does not build the test suite
+# first. ./lv package builds the installed targets, then packs.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(LV_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/LvBridge)
 set(LV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/lvbridge)
 
