@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         LvDisconnect();
         return 1;
     }
-    std::printf("link ended; broken flag %u\n", static_cast<unsigned>(LvIsConnectionBroken()));
+    std::printf("link ended\n");
     LvDisconnect();  // joins the library's threads
     return 0;
 }

@@ -288,6 +288,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseA(uint32_t* length, char** text)
  *  @return #LV_OK; #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseW(uint32_t* length, LvWChar** text);
 /** @brief Whether the link has ended since the last call; reading it resets it.
+ *  It is set after the broken-link callback has returned.
  *  @return 1 once after the link ended, else 0. */
 LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
 /** @brief Sends bytes on the connection as they are, without waiting for any answer.
@@ -304,19 +305,22 @@ LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length);
 /** @brief Server mode: listens for a peer on the loopback address (127.0.0.1) only.
  *
  *  Ends any open connection first, as LvDisconnect() does. In server mode no
- *  callback runs and nothing is answered for you: take each command with
- *  LvRecvCmd() (or LvAvailableBytes() and LvReadRawPetition()) and answer it with
- *  exactly one of LvSendRetCmd(), LvSendRetStrA(), LvSendRetStrW() or LvSendAck().
+ *  callback runs, nothing waits and nothing is answered for you; the caller
+ *  polls: LvAccept() until it gives #LV_OK; then LvAvailableBytes() until it gives
+ *  a count above 0, LvReadRawPetition() to read the command, and exactly one of
+ *  LvSendRetCmd(), LvSendRetStrA(), LvSendRetStrW() or LvSendAck() to answer it.
+ *  When LvAvailableBytes() gives -1 the peer has gone and LvAccept() takes the next.
  *  @param port TCP port; only the low 16 bits are used.
  *  @param flags Must be 0.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when @p flags is not 0; #LV_HOST_NOT_FOUND
  *          when the port cannot be listened on (e.g. in use); #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags);
-/** @brief Waits for a peer to connect (blocks) and starts the reader and
- *  dispatcher threads for it. A peer that was connected is disconnected first:
- *  one peer at a time.
- *  @return #LV_OK; #LV_HOST_NOT_FOUND when not listening (no LvConnectAsServer());
- *          #LV_NOT_CONNECTED when the accept failed. */
+/** @brief Takes a peer that is waiting to connect, and starts the reader and
+ *  dispatcher threads for it. It does not wait: the listening socket does not
+ *  block, so call it until it gives #LV_OK. One peer at a time: a peer that was
+ *  connected is disconnected first, also when no new one is waiting.
+ *  @return #LV_OK; #LV_NOT_CONNECTED when no peer is waiting or the accept failed;
+ *          #LV_HOST_NOT_FOUND when not listening (no LvConnectAsServer()). */
 LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void);
 /** @brief Takes the oldest command kept for the caller, without waiting.
  *

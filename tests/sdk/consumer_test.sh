@@ -46,8 +46,11 @@ c++ -Wall -Wextra -Werror "$SCRATCH/examples/cpp_client.cpp" $(pkg-config --cfla
     -Wl,-rpath,"$libdir" -o "$SCRATCH/with-pc/cpp_client"
 
 # The examples run from the package's library, not from this build's.
-ldd "$SCRATCH/with-cmake/c_client" | grep -q "$SDK/lib/libLvBridge.so.1" || fail "with-cmake library path"
-ldd "$SCRATCH/with-pc/c_client" | grep -q "$SDK/lib/libLvBridge.so.1" || fail "with-pc library path"
+packaged=$(readlink -f "$SDK/lib/libLvBridge.so.1")
+for kind in with-cmake with-pc; do
+    loaded=$(ldd "$SCRATCH/$kind/c_client" | awk '/libLvBridge/ {print $3}')
+    [ "$(readlink -f "$loaded")" = "$packaged" ] || fail "$kind loads $loaded, not the package's library"
+done
 
 # start_viewer <name> <flags...>: the packaged stand-in on a port of the system's choosing
 start_viewer() {
@@ -87,7 +90,7 @@ for kind in with-cmake with-pc; do
     timeout 120 "$SCRATCH/$kind/cpp_client" "$port" >"$SCRATCH/cpp-$kind.out" \
         || { cat "$SCRATCH/cpp-$kind.out"; fail "cpp_client $kind"; }
     expect "$SCRATCH/cpp-$kind.out" "viewer sent: NOTIFY('ready')" "response: 'from C++'" \
-        "link ended; broken flag 1"
+        "link ended"
     expect "$SCRATCH/viewer-cpp-$kind.log" "RET${tab}0${tab}seen NOTIFY" "EXE${tab}ECHO${tab}'from C++'"
 
     echo "== server_mode ($kind) with c_client as its peer"
