@@ -53,6 +53,13 @@ if(TARGET viewer-sim)
     # Never mistaken for the viewer: the stand-in carries the library's name.
     install(PROGRAMS $<TARGET_FILE:viewer-sim> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME lvbridge-viewer-sim${CMAKE_EXECUTABLE_SUFFIX} COMPONENT Tools)
+    # Installed as a file (renamed), so --strip passes it by: strip it here.
+    set(lv_sim_file lvbridge-viewer-sim${CMAKE_EXECUTABLE_SUFFIX})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\"
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${lv_sim_file}\"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT Tools)
 endif()
 
 # find_package(LvBridge 1.0 CONFIG) -> LvBridge::LvBridge
