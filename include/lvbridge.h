@@ -1,11 +1,61 @@
-/*
- * LvBridge: drive a Lumarra3D viewer over its local TCP frame protocol.
+/**
+ * @file lvbridge.h
+ * @brief LvBridge: drive a Lumarra3D viewer over its local TCP frame protocol.
  *
  * Every export is a plain C function. On 32-bit Windows the exports and the
- * callbacks use the __stdcall convention and are exported under their plain
- * names, with the fixed ordinals of LvBridge.def. Results are LvResult codes
- * (0 success, -1..-20 the library's errors, > 0 the viewer's own codes).
- * Blocks handed to the caller are released with LvFreeA / LvFreeW.
+ * callbacks use the __stdcall convention (#LVAPI) and are exported under their
+ * plain names, with the fixed ordinals of LvBridge.def. Results are #LvResult
+ * codes: 0 (#LV_OK) for success, -1..-20 the library's own errors, and any
+ * value above 0 is the viewer's own code, passed through unchanged from its
+ * answer (ask the viewer for its text with LvGetErrorStringA()).
+ *
+ * @par One connection, one command at a time
+ * All state is per process: one connection (client or server mode), one "last
+ * response", one current language. Nothing pairs an answer with the command
+ * that caused it, so two threads that send commands at the same time can get
+ * each other's results and responses. Send from one thread, or hold a lock of
+ * your own around each command and the LvGetLastResponseA() that reads its
+ * answer.
+ *
+ * @par Threads
+ * A connection has two threads of the library: a reader that takes frames off
+ * the socket and a dispatcher that runs your callbacks. Callbacks run on the
+ * dispatcher thread, one at a time, in the order the peer sent the commands;
+ * while one runs, the next waits. A callback may send commands of its own (the
+ * reader still delivers their answers). Calls that send a command block the
+ * calling thread until the answer arrives or the link ends; there is no timeout.
+ *
+ * @par Memory
+ * Every block the library hands out (texts, responses, versions) belongs to the
+ * caller and is released with LvFreeA() (8-bit texts) or LvFreeW() (16-bit
+ * texts); never with free() or delete, which may use another heap on Windows.
+ * The one exception is LvReadRawPetition(), which lends the library's own buffer.
+ *
+ * @par Text encodings
+ * The "A" exports take and give bytes as they are, without any code page: what
+ * you pass is what the viewer receives. The "W" exports are thin wrappers:
+ * - texts going in keep the low byte of each 16-bit unit (U+00E9 "é" is sent
+ *   as the byte 0xE9; a unit above U+00FF loses its high byte), at most 32767
+ *   units;
+ * - texts coming out widen each byte with its sign: bytes 0x00..0x7F become
+ *   U+0000..U+007F, but bytes 0x80..0xFF become U+FF80..U+FFFF (the byte 0xE9
+ *   comes back as U+FFE9, not U+00E9). Mask each unit with 0xFF to get the byte.
+ *
+ * So only ASCII survives a round trip through the W exports unchanged.
+ * The library's error texts are English in ASCII and Spanish and Catalan in
+ * Windows-1252 bytes, on every platform (not UTF-8 on Linux either).
+ *
+ * @par Buffers
+ * Exports that fill a caller's buffer (LvGetErrorMessageA(),
+ * LvLastLumarraErrorMessageA()) take its size in bytes in @c *size, zero-fill
+ * it, copy as much of the text as fits and set @c *size to the bytes copied.
+ * A text that fills the buffer is NOT terminated: the text is complete and
+ * terminated only when the returned @c *size is below the size passed in.
+ * Exports that return a new block (LvGetErrorStringA(), LvGetLastResponseA(), ...)
+ * have no such limit and always terminate it.
+ *
+ * The wire protocol is described in docs/protocol.md, the link format in
+ * docs/links.md; working programs are in examples/.
  */
 #ifndef LVBRIDGE_H
 #define LVBRIDGE_H
@@ -13,9 +63,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/** @name Version of this header
+ * The library's own version is LvGetLibVersion(); #LV_VERSION_NUMBER is this
+ * header's version in the same form, to compare the two. @{ */
+#define LV_VERSION_MAJOR 1 /**< Major version: changes with the binary interface (the SONAME). */
+#define LV_VERSION_MINOR 0 /**< Minor version: additions that keep the interface. */
+#define LV_VERSION_PATCH 0 /**< Patch version: fixes only; not reported by LvGetLibVersion(). */
+/** The version in LvGetLibVersion()'s form: major in bits 24..31, minor in bits 16..23. */
+#define LV_VERSION_NUMBER (((uint32_t)LV_VERSION_MAJOR << 24) | ((uint32_t)LV_VERSION_MINOR << 16))
+/** @} */
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define LVAPI __stdcall
 #else
+/** Calling convention of every export and callback: __stdcall on 32-bit
+ *  Windows, the platform's default elsewhere. Declare your callbacks with it. */
 #define LVAPI
 #endif
 
@@ -24,6 +86,7 @@
 #elif defined(LVBRIDGE_BUILDING)
 #define LVBRIDGE_EXPORT __attribute__((visibility("default")))
 #else
+/** Marks the exports (symbol visibility while the library is built; empty for callers). */
 #define LVBRIDGE_EXPORT
 #endif
 
@@ -31,7 +94,8 @@
 extern "C" {
 #endif
 
-/* 16-bit text unit of the "W" exports. */
+/** 16-bit text unit of the "W" exports: wchar_t on Windows, char16_t in C++
+ *  elsewhere, uint16_t in C elsewhere. */
 #if defined(_WIN32)
 typedef wchar_t LvWChar;
 #elif defined(__cplusplus)
@@ -40,51 +104,62 @@ typedef char16_t LvWChar;
 typedef uint16_t LvWChar;
 #endif
 
-/* A 16-bit text literal for the "W" exports: LVW("text"). */
+/** A 16-bit text literal for the "W" exports: LVW("text"). */
 #if defined(_WIN32)
 #define LVW(s) L##s
 #else
 #define LVW(s) u##s
 #endif
 
+/** Result of an export: #LV_OK, one of the library's negative codes, or the
+ *  viewer's own positive code. */
 typedef int32_t LvResult;
 
-/* Result codes. */
+/** Result codes of the library. Each has a text in English, Spanish and Catalan
+ *  (LvGetErrorStringA()). Codes no export returns today are kept for callers
+ *  that test for them. */
 enum {
-    LV_OK = 0,
-    LV_INVALID_PARAMETER = -1,
-    LV_INVALID_ID = -2,
-    LV_NOT_CONNECTED = -3,
-    LV_UNSUPPORTED_MODE = -4,
-    LV_HOST_NOT_FOUND = -5,
-    LV_COMMUNICATION_BROKEN = -6,
-    LV_UNSUPPORTED_LANGUAGE = -7,
-    LV_BUFFER_TOO_SMALL = -8,
-    LV_BUFFER_TOO_BIG = -9,
-    LV_INVALID_RESPONSE = -10,
-    LV_NOT_ENOUGH_MEMORY = -11,
-    LV_CANNOT_FREE_INVALID_BUFFER = -12,
-    LV_FUNCTION_NOT_FOUND = -13,
-    LV_VIEWER_NOT_INSTALLED = -14,
-    LV_INVALID_COMMAND = -15,
-    LV_UNKNOWN_PRODUCT = -16,
-    LV_CANNOT_CREATE_PROCESS = -17,
-    LV_INVALID_URL = -18,
-    LV_NO_DATA = -19,
-    LV_SOCKET_ALREADY_CONNECTED = -20
+    LV_OK = 0, /**< Success. */
+    LV_INVALID_PARAMETER =
+        -1,                   /**< A parameter out of its range (reserved not 0, code below -20). */
+    LV_INVALID_ID = -2,       /**< Not returned by this version. */
+    LV_NOT_CONNECTED = -3,    /**< No connection, or an accept that failed. */
+    LV_UNSUPPORTED_MODE = -4, /**< Not returned by this version. */
+    LV_HOST_NOT_FOUND = -5,   /**< The host did not resolve, refused the connection, or the port
+                                 cannot be listened on. */
+    LV_COMMUNICATION_BROKEN = -6, /**< The link ended before the answer, or a send failed. */
+    LV_UNSUPPORTED_LANGUAGE = -7, /**< No language, or not three characters (LvSetLanguageA()). */
+    LV_BUFFER_TOO_SMALL = -8,     /**< Not returned by the exports of this version. */
+    LV_BUFFER_TOO_BIG = -9,    /**< Not returned by the exports: an incoming frame above 2,000,000
+                                  bytes ends the link. */
+    LV_INVALID_RESPONSE = -10, /**< An answer that is not a readable RET frame. */
+    LV_NOT_ENOUGH_MEMORY =
+        -11, /**< Out of memory; also an absent (NULL) text where one is needed. */
+    LV_CANNOT_FREE_INVALID_BUFFER = -12, /**< Not returned by this version. */
+    LV_FUNCTION_NOT_FOUND = -13,         /**< Not returned by this version. */
+    LV_VIEWER_NOT_INSTALLED = -14,       /**< No installation record of the wanted product. */
+    LV_INVALID_COMMAND = -15,            /**< Not returned by this version. */
+    LV_UNKNOWN_PRODUCT = -16,       /**< A product id other than 1001 (Compact) or 1002 (Studio). */
+    LV_CANNOT_CREATE_PROCESS = -17, /**< The viewer's program could not be started. */
+    LV_INVALID_URL = -18, /**< Not returned by the library (LvLauncher's own link errors). */
+    LV_NO_DATA = -19,     /**< No petition waiting (LvReadRawPetition()). */
+    LV_SOCKET_ALREADY_CONNECTED = -20 /**< LvConnectA() while a connection is open. */
 };
 
-/* The reply a command callback fills in; it goes back to the peer in a RET frame. */
+/** The reply a command callback fills in; it goes back to the peer as
+ *  "RET code,length,text" when the callback returns. */
 typedef struct LvCommandReply {
-    int32_t code;     /* 0 before the call */
-    int32_t reserved; /* 0 before the call; not read */
-    char text[64];    /* "OK" before the call; NUL-terminated */
+    int32_t code;     /**< Result for the peer; 0 before the call. Use 0 or a positive code. */
+    int32_t reserved; /**< 0 before the call; not read. */
+    char text[64];    /**< "OK" before the call; sent up to its NUL, at most 64 bytes. */
 } LvCommandReply;
 
-/* A command kept for LvRecvCmd: NUL-padded in server mode, space-padded otherwise. */
+/** A command kept for LvRecvCmd(). Each field is padded with NUL bytes in server
+ *  mode and with blanks after LvConnectA() without a command callback; a longer
+ *  text is cut at the field's width and is then not terminated. */
 typedef struct LvReceivedCommand {
-    char name[64];
-    char arguments[512];
+    char name[64];       /**< The command's name; "SYS" for a SYS frame. */
+    char arguments[512]; /**< The text between the parentheses (a SYS frame: its text). */
 } LvReceivedCommand;
 
 #ifdef __cplusplus
@@ -95,59 +170,288 @@ _Static_assert(sizeof(LvCommandReply) == 72, "LvCommandReply is 72 bytes");
 _Static_assert(sizeof(LvReceivedCommand) == 576, "LvReceivedCommand is 576 bytes");
 #endif
 
-/* Called on the dispatcher thread for each command the peer sends; the result is ignored. */
+/** Called on the dispatcher thread for each command the peer sends (client
+ *  mode). @p name is the command's name ("SYS" for a SYS frame), @p args the
+ *  text between its parentheses; both are valid during the call only. Fill
+ *  @p reply; it is sent when the callback returns. The result is ignored.
+ *  Declare it with #LVAPI. */
 typedef int32_t(LVAPI* LvCommandCallback)(const char* name, const char* args,
                                           LvCommandReply* reply);
-/* Called on the dispatcher thread once when the link ends. */
+/** Called on the dispatcher thread once when the link ends: the peer closed
+ *  it, a send or read failed, or LvDisconnect() closed it. Declare it with #LVAPI. */
 typedef void(LVAPI* LvBrokenCallback)(void);
 
 /* ---- library and memory (ordinals 1, 10, 19, 30, 31): bridge/core/library_exports.cpp ---- */
+
+/** @brief The library's version.
+ *  @param[out] version Receives major in bits 24..31 and minor in bits 16..23;
+ *              bits 0..15 are 0 (the patch level is not reported). Version 1.0
+ *              is 0x01000000. Compare with #LV_VERSION_NUMBER. Must not be NULL.
+ *  @return #LV_OK always. */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetLibVersion(uint32_t* version);
+/** @brief Releases a block of 8-bit text the library handed out.
+ *  @param block A block from LvGetErrorStringA(), LvGetLastResponseA() or
+ *         LvGetRemoteProductVersionA(); NULL is allowed and does nothing.
+ *  @return #LV_OK always (a block that is not the library's is not detected). */
 LVBRIDGE_EXPORT LvResult LVAPI LvFreeA(void* block);
+/** @brief Releases a block of 16-bit text the library handed out.
+ *  @param block A block from LvGetLastResponseW() or LvGetRemoteProductVersionW();
+ *         NULL is allowed and does nothing.
+ *  @return #LV_OK always. */
 LVBRIDGE_EXPORT LvResult LVAPI LvFreeW(void* block);
+/** @brief Returns @p value unchanged: turns a pointer into a number for callers
+ *  whose language has no pointers.
+ *  @param value Any value.
+ *  @return @p value. */
 LVBRIDGE_EXPORT intptr_t LVAPI LvGetPtr(intptr_t value);
+/** @brief Adds a reference to a COM object (calls its AddRef) and returns it.
+ *  @param object A COM interface pointer (its first member is the table of
+ *         QueryInterface, AddRef, Release); must not be NULL.
+ *  @return @p object, now with one more reference that the caller releases. */
 LVBRIDGE_EXPORT void* LVAPI LvGetIUnknown(void* object);
 
-/* ---- client commands (ordinals 3, 5-8, 12, 16, 17, 21, 40, 42): bridge/core/client_commands.cpp ---- */
+/* ---- client commands (ordinals 3, 5-8, 12, 16, 17, 21, 40, 42): bridge/core/client_commands.cpp
+ * ---- */
+
+/** @brief Connects to a viewer (or any peer) that listens on @p host and @p port,
+ *  and starts the reader and dispatcher threads.
+ *
+ *  Commands the peer sends are answered on the dispatcher thread: with
+ *  @p onCommand's reply, or, without a callback, with "RET 0,2,OK" and the
+ *  command kept for LvRecvCmd(). Each connect forgets the cached product version.
+ *  @param host Host name or address, 8-bit text (e.g. "127.0.0.1", "localhost").
+ *  @param port TCP port; only the low 16 bits are used. The viewer listens on 3333.
+ *  @param reserved Must be 0.
+ *  @param onCommand Called for each command of the peer, or NULL.
+ *  @param onBroken Called once when the link ends, or NULL.
+ *  @return #LV_OK; #LV_SOCKET_ALREADY_CONNECTED while a connection is open;
+ *          #LV_INVALID_PARAMETER when @p reserved is not 0; #LV_HOST_NOT_FOUND when
+ *          the host does not resolve or nobody accepts the connection;
+ *          #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint32_t reserved,
                                           LvCommandCallback onCommand, LvBrokenCallback onBroken);
+/** @brief LvConnectA() with a 16-bit host name (the low byte of each unit is used).
+ *  @param host Host name or address; NULL gives #LV_NOT_ENOUGH_MEMORY.
+ *  @param port As LvConnectA().
+ *  @param reserved As LvConnectA().
+ *  @param onCommand As LvConnectA().
+ *  @param onBroken As LvConnectA().
+ *  @return As LvConnectA(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectW(const LvWChar* host, uint32_t port, uint32_t reserved,
                                           LvCommandCallback onCommand, LvBrokenCallback onBroken);
+/** @brief Ends the connection (client or accepted peer) and waits for the
+ *  library's threads; the broken-link callback runs once.
+ *
+ *  Called from inside a callback it only closes the connection: the dispatcher
+ *  cannot wait for itself, and its threads are joined by the next connect.
+ *  @return #LV_OK always, also when nothing was connected. */
 LVBRIDGE_EXPORT LvResult LVAPI LvDisconnect(void);
+/** @brief Sends the command "EXE name(args)" and waits for its answer.
+ *
+ *  Blocks until the peer's RET frame arrives or the link ends (no timeout).
+ *  The answer's text becomes the last response (LvGetLastResponseA()); it is
+ *  emptied when the command starts. One command at a time per process.
+ *  @param name The command's name, e.g. "OPEN_SCENARIO"; 8-bit text as is.
+ *  @param args The text between the parentheses, e.g. "'lvtp://demo/harbour.lws'";
+ *         may be "" but not NULL.
+ *  @return The answer's code: #LV_OK or the viewer's positive code;
+ *          #LV_NOT_CONNECTED; #LV_COMMUNICATION_BROKEN when the send failed or the
+ *          link ended before the answer; #LV_INVALID_RESPONSE for an answer that is
+ *          not a readable RET frame (a negative code in it included);
+ *          #LV_NOT_ENOUGH_MEMORY when @p name or @p args is NULL. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendCmdA(const char* name, const char* args);
+/** @brief LvSendCmdA() with 16-bit texts (the low byte of each unit is sent).
+ *  @param name As LvSendCmdA().
+ *  @param args As LvSendCmdA().
+ *  @return As LvSendCmdA(); #LV_NOT_ENOUGH_MEMORY when either text is NULL. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendCmdW(const LvWChar* name, const LvWChar* args);
+/** @brief Sends "SYS FLUSH": waits until the viewer has carried out every command
+ *  sent before it.
+ *  @return As LvSendCmdA(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvWaitFor(void);
+/** @brief Sends "SYS CANCELALL": asks the viewer to drop the commands it has not
+ *  carried out yet, and waits for its answer.
+ *  @return As LvSendCmdA(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvCancelAll(void);
+/** @brief The text of the last answer (RET frame) a command of this process received.
+ *  @param[out] length Receives the text's length in bytes (0: no text).
+ *  @param[out] text Receives a new block with the text and a terminating NUL, or
+ *              NULL when the length is 0. The text may itself hold NUL bytes: use
+ *              @p length. Release it with LvFreeA().
+ *  @return #LV_OK; #LV_NOT_ENOUGH_MEMORY (then @p text is left unchanged). */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseA(uint32_t* length, char** text);
+/** @brief LvGetLastResponseA() in 16-bit units: each byte widened with its sign
+ *  (bytes 0x80..0xFF become U+FF80..U+FFFF).
+ *  @param[out] length Receives the length in units (the same as in bytes).
+ *  @param[out] text Receives a new block with a terminating 0, or NULL when the
+ *              length is 0. Release it with LvFreeW().
+ *  @return #LV_OK; #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseW(uint32_t* length, LvWChar** text);
+/** @brief Whether the link has ended since the last call; reading it resets it.
+ *  It is set after the broken-link callback has returned.
+ *  @return 1 once after the link ended, else 0. */
 LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
+/** @brief Sends bytes on the connection as they are, without waiting for any answer.
+ *
+ *  The caller writes whole frames itself (see docs/protocol.md); an answer the peer
+ *  sends becomes the last response only while a command waits for one.
+ *  @param bytes The bytes to send.
+ *  @param length Their count.
+ *  @return #LV_OK; #LV_COMMUNICATION_BROKEN when not connected or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length);
 
 /* ---- server mode (ordinals 33-39, 41, 43): bridge/services/server_mode.cpp ---- */
+
+/** @brief Server mode: listens for a peer on the loopback address (127.0.0.1) only.
+ *
+ *  Ends any open connection first, as LvDisconnect() does. In server mode no
+ *  callback runs, nothing waits and nothing is answered for you; the caller
+ *  polls: LvAccept() until it gives #LV_OK; then LvAvailableBytes() until it gives
+ *  a count above 0, LvReadRawPetition() to read the command, and exactly one of
+ *  LvSendRetCmd(), LvSendRetStrA(), LvSendRetStrW() or LvSendAck() to answer it.
+ *  When LvAvailableBytes() gives -1 the peer has gone and LvAccept() takes the next.
+ *  @param port TCP port; only the low 16 bits are used.
+ *  @param flags Must be 0.
+ *  @return #LV_OK; #LV_INVALID_PARAMETER when @p flags is not 0; #LV_HOST_NOT_FOUND
+ *          when the port cannot be listened on (e.g. in use); #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags);
+/** @brief Takes a peer that is waiting to connect, and starts the reader and
+ *  dispatcher threads for it. It does not wait: the listening socket does not
+ *  block, so call it until it gives #LV_OK. One peer at a time: a peer that was
+ *  connected is disconnected first, also when no new one is waiting.
+ *  @return #LV_OK; #LV_NOT_CONNECTED when no peer is waiting or the accept failed;
+ *          #LV_HOST_NOT_FOUND when not listening (no LvConnectAsServer()). */
 LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void);
+/** @brief Takes the oldest command kept for the caller, without waiting.
+ *
+ *  Commands are kept in server mode, and in client mode when no command callback
+ *  was given. In server mode the command's frame text becomes the waiting petition
+ *  (LvReadRawPetition()) as well.
+ *  @param[out] record Receives the command; see #LvReceivedCommand for padding and cutting.
+ *  @return 1 when a command was taken, 0 when none is waiting. */
 LVBRIDGE_EXPORT uint8_t LVAPI LvRecvCmd(LvReceivedCommand* record);
+/** @brief Length of the waiting petition: the frame text of the peer's next command.
+ *
+ *  When no petition waits, takes the next command as LvRecvCmd() does (outside
+ *  server mode that command is dropped).
+ *  @return The petition's length in bytes; 0 when no command waits; -1 when not connected. */
 LVBRIDGE_EXPORT int32_t LVAPI LvAvailableBytes(void);
+/** @brief Takes the waiting petition: the command's frame text, e.g.
+ *  "EXE MOVE_TO(1, 2)\n" or "SYS FLUSH\n".
+ *  @param[out] text Receives a pointer into the library's own buffer: NOT to be
+ *              released, valid until the next command is taken; not terminated.
+ *  @param[out] length Receives the text's length in bytes.
+ *  @return #LV_OK; #LV_NO_DATA when no petition waits (call LvAvailableBytes() or
+ *          LvRecvCmd() first). */
 LVBRIDGE_EXPORT LvResult LVAPI LvReadRawPetition(char** text, uint32_t* length);
+/** @brief Answers the peer's command: sends "RET code,length," and the data.
+ *  @param code The result; use 0 or a positive code (a peer using this library
+ *         reads a negative one as #LV_INVALID_RESPONSE).
+ *  @param data The answer's bytes (may be NULL when @p length is 0).
+ *  @param length Their count.
+ *  @return #LV_OK; #LV_COMMUNICATION_BROKEN when not connected or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetCmd(int32_t code, const void* data, uint32_t length);
+/** @brief LvSendRetCmd() with a NUL-terminated text.
+ *  @param code As LvSendRetCmd().
+ *  @param text The answer; NULL gives #LV_NOT_ENOUGH_MEMORY.
+ *  @return As LvSendRetCmd(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetStrA(int32_t code, const char* text);
+/** @brief LvSendRetStrA() with a 16-bit text (the low byte of each unit is sent).
+ *  @param code As LvSendRetCmd().
+ *  @param text The answer; NULL gives #LV_NOT_ENOUGH_MEMORY.
+ *  @return As LvSendRetCmd(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetStrW(int32_t code, const LvWChar* text);
+/** @brief Answers the peer's command with "RET 0,6,OK_ACK".
+ *  @return As LvSendRetCmd(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendAck(void);
 
-/* ---- error texts and languages (ordinals 2, 11, 28, 29, 32): bridge/services/error_texts.cpp ---- */
+/* ---- error texts and languages (ordinals 2, 11, 28, 29, 32): bridge/services/error_texts.cpp ----
+ */
+
+/** @brief The text of a result code in a language, as a new block.
+ *
+ *  Codes -20..0 are the library's own: their text comes from its tables.
+ *  Codes above 0 are the viewer's: the connected viewer is asked with the command
+ *  "GetErrorString('lng',hex)" (so this is a command: one at a time, and it
+ *  replaces the last response).
+ *  @param language "eng", "spa" or "cat" (the first three characters count); any
+ *         other text falls back to English and still gives #LV_OK.
+ *  @param code The result code.
+ *  @param[out] text Receives a new, NUL-terminated block; English in ASCII, Spanish
+ *              and Catalan in Windows-1252 bytes on every platform. Release it
+ *              with LvFreeA(). Valid only when the result is #LV_OK.
+ *  @return #LV_OK; #LV_UNSUPPORTED_LANGUAGE when @p language is NULL;
+ *          #LV_INVALID_PARAMETER for a code below -20; #LV_NOT_ENOUGH_MEMORY; for
+ *          a code above 0, any result of LvSendCmdA() (#LV_NOT_CONNECTED, ...). */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorStringA(const char* language, int32_t code, char** text);
-LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorMessageA(const char* language, int32_t code,
-                                                  char* buffer, int32_t* size);
+/** @brief LvGetErrorStringA() into the caller's buffer.
+ *  @param language As LvGetErrorStringA().
+ *  @param code As LvGetErrorStringA().
+ *  @param buffer The caller's buffer of @c *size bytes; zero-filled, then as much
+ *         of the text as fits is copied. A text that fills it is NOT terminated.
+ *  @param[in,out] size In: the buffer's size in bytes (a negative size counts as 0).
+ *         Out: the bytes copied. The text is complete only when this is below the
+ *         size passed in. Unchanged when no text was found.
+ *  @return As LvGetErrorStringA(); a buffer too small is not an error. */
+LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorMessageA(const char* language, int32_t code, char* buffer,
+                                                  int32_t* size);
+/** @brief The last response (see LvGetLastResponseA()) into the caller's buffer;
+ *  after a command that failed with the viewer's code it is the viewer's message.
+ *  @param buffer The caller's buffer, filled as by LvGetErrorMessageA().
+ *  @param[in,out] size As LvGetErrorMessageA(); 0 out when there is no response.
+ *  @return #LV_OK; #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvLastLumarraErrorMessageA(char* buffer, int32_t* size);
+/** @brief Sets the language the viewer uses for its texts and tells the viewer
+ *  with the command "LvSetLanguage('lng')".
+ *
+ *  A known code ("eng", "spa", "cat") becomes the process's current language;
+ *  another code of three characters keeps the current one, which is sent again.
+ *  The language is kept even when sending fails.
+ *  @param language Exactly three characters.
+ *  @return As LvSendCmdA() (#LV_NOT_CONNECTED, ...); #LV_UNSUPPORTED_LANGUAGE when
+ *          @p language is NULL or not three characters long. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSetLanguageA(const char* language);
+/** @brief LvSetLanguageA() with a 16-bit text (the low byte of each unit is used).
+ *  @param language As LvSetLanguageA().
+ *  @return As LvSetLanguageA(); #LV_NOT_ENOUGH_MEMORY when out of memory. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSetLanguageW(const LvWChar* language);
 
 /* ---- remote product queries (ordinals 4, 13, 22): bridge/services/product_queries.cpp ---- */
+
+/** @brief Which product the connected viewer is: asks it with "LvGetTypeViewer".
+ *  @param[out] id Receives the number the answer starts with (1001 Compact, 1002
+ *              Studio), or 0 when the command or its answer fails.
+ *  @return #LV_OK (also when the command failed: then @p id is 0);
+ *          #LV_NOT_CONNECTED. */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductId(int32_t* id);
+/** @brief The connected viewer's version text: asked once per connection with
+ *  "LvProductVersion" and kept (at most 511 bytes).
+ *  @param[out] version Receives a new, NUL-terminated block (empty when the viewer
+ *              gave no text); release it with LvFreeA(). NULL when the command fails.
+ *  @return #LV_OK; any result of LvSendCmdA() (#LV_NOT_CONNECTED, ...);
+ *          #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionA(char** version);
+/** @brief LvGetRemoteProductVersionA() in 16-bit units (each byte widened with its sign).
+ *  @param[out] version Receives a new block; release it with LvFreeW().
+ *  @return As LvGetRemoteProductVersionA(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionW(LvWChar** version);
 
 /* ---- launch and connect (ordinal 25): bridge/launch/launch_and_connect.cpp ---- */
+
+/** @brief Makes sure the installed viewer runs and is connected.
+ *
+ *  Finds the product's installation record (Windows: the registry under
+ *  HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Lumarra; Linux: the REGEDIT4 file named by
+ *  LV_REGISTRY_FILE, default /etc/lumarra/registry.reg), starts its program when no
+ *  viewer of that path runs, and then tries LvConnectA() up to 6 times, 1 second
+ *  apart, while the viewer starts. An open connection is kept as it is.
+ *  @param productId 1001 (Compact) or 1002 (Studio).
+ *  @param host As LvConnectA().
+ *  @param port As LvConnectA().
+ *  @param onCommand As LvConnectA().
+ *  @param onBroken As LvConnectA().
+ *  @return #LV_OK; #LV_UNKNOWN_PRODUCT; #LV_VIEWER_NOT_INSTALLED;
+ *          #LV_CANNOT_CREATE_PROCESS; else the result of the last LvConnectA(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvLaunchAndConnect(int32_t productId, const char* host,
                                                   uint32_t port, LvCommandCallback onCommand,
                                                   LvBrokenCallback onBroken);

@@ -1,6 +1,6 @@
 // The installation for the user on an XDG desktop (no root needed): next to the
 // viewer's own "lvtp" handler it writes and registers our "lwtp" handler, puts
-// libLvBridge.so and LvLauncher into the viewer's directory and switches on the
+// libLvBridge.so.1 and LvLauncher into the viewer's directory and switches on the
 // viewer's command reader. The first step that fails tells why (the path and
 // the system's reason) and ends the installation with false; nothing is undone.
 // The removal undoes all but the configuration line.
@@ -13,11 +13,11 @@
 
 namespace lv::setup {
 
-// `deliverables` is the folder that holds the libLvBridge.so and LvLauncher to
+// `deliverables` is the folder that holds the libLvBridge.so.1 and LvLauncher to
 // install (the installer's own folder).
 bool InstallForUser(const std::string& deliverables, Changes& changes, Language language);
 
-// Removes LvLauncher and libLvBridge.so from the folder our handler names (or,
+// Removes LvLauncher and libLvBridge.so.1 from the folder our handler names (or,
 // without our handler, the viewer's directory), our handler, and our entries
 // in the user's mimeapps.list; makes the handler of lwtp links that was the
 // default before ours the default again, when it is still there; refreshes the

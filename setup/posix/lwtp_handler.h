@@ -9,7 +9,7 @@ namespace lv::setup {
 inline constexpr char kHandlerId[] = "lumarra-lwtp.desktop";
 inline constexpr char kLinkMimeType[] = "x-scheme-handler/lwtp";
 inline constexpr char kViewerMimeType[] = "x-scheme-handler/lvtp";
-inline constexpr char kBridgeFileName[] = "libLvBridge.so";
+inline constexpr char kBridgeFileName[] = "libLvBridge.so.1";
 inline constexpr char kLauncherFileName[] = "LvLauncher";
 
 // The Exec value (escapes included) that runs <directoryPrefix>LvLauncher with

@@ -15,14 +15,14 @@ struct Entry {
 constexpr Entry kTexts[] = {
     {Text::Usage,
      "Usage: LvSetup [--dry-run] [--uninstall]\n"
-     "Installs LvLauncher and libLvBridge.so (taken from LvSetup's own folder) into the\n"
+     "Installs LvLauncher and libLvBridge.so.1 (taken from LvSetup's own folder) into the\n"
      "viewer's directory and registers them as the handler of lwtp links for this user.\n"
      "  --uninstall  remove our handler and files and restore the previous handler\n"
      "  --dry-run    say what would be done and change nothing\n"
      "  --help       show this text\n"
      "Failures are logged to $XDG_STATE_HOME/lumarra/lv.log (~/.local/state/lumarra/lv.log).\n",
      "Použití: LvSetup [--dry-run] [--uninstall]\n"
-     "Nainstaluje LvLauncher a libLvBridge.so (ze složky programu LvSetup) do složky\n"
+     "Nainstaluje LvLauncher a libLvBridge.so.1 (ze složky programu LvSetup) do složky\n"
      "prohlížeče a zaregistruje je pro tohoto uživatele jako obsluhu odkazů lwtp.\n"
      "  --uninstall  odebere naši obsluhu a soubory a obnoví předchozí obsluhu\n"
      "  --dry-run    vypíše, co by se udělalo, a nic nezmění\n"
@@ -46,7 +46,7 @@ constexpr Entry kTexts[] = {
     {Text::HandlerWrite, "Cannot write the lwtp handler", "Nelze zapsat obsluhu lwtp"},
     {Text::HandlerDefault, "Cannot make the lwtp handler the default",
      "Obsluhu lwtp nelze nastavit jako výchozí"},
-    {Text::BridgeWrite, "Cannot write libLvBridge.so", "Nelze zapsat libLvBridge.so"},
+    {Text::BridgeWrite, "Cannot write libLvBridge.so.1", "Nelze zapsat libLvBridge.so.1"},
     {Text::LauncherWrite, "Cannot write LvLauncher", "Nelze zapsat LvLauncher"},
     {Text::IniRead, "Cannot read the viewer's configuration", "Nelze číst konfiguraci prohlížeče"},
     {Text::IniWrite, "Cannot write the viewer's configuration",

@@ -97,9 +97,9 @@ TEST(MessageLanguage, CzechOnlyForACzechLocale) {
 TEST(SetupTexts, CzechOutcomesAreTheWindowsOnesInUtf8) {
     EXPECT_EQ(TextOf(Text::Installed, Language::Czech), Cp1250ToUtf8(kOutcomeSuccess));
     EXPECT_EQ(TextOf(Text::NotInstalled, Language::Czech), Cp1250ToUtf8(kOutcomeFailure));
-    EXPECT_EQ(FailureLine(Text::BridgeWrite, Language::English, "/opt/v/libLvBridge.so",
+    EXPECT_EQ(FailureLine(Text::BridgeWrite, Language::English, "/opt/v/libLvBridge.so.1",
                           "Permission denied"),
-              "Cannot write libLvBridge.so: /opt/v/libLvBridge.so: Permission denied");
+              "Cannot write libLvBridge.so.1: /opt/v/libLvBridge.so.1: Permission denied");
     EXPECT_EQ(ProgramReason(Language::English, 4), "exit status 4");
     EXPECT_EQ(ProgramReason(Language::English, -1), "could not be started");
 }

@@ -156,7 +156,7 @@ protected:
 
         // LvSetup as shipped: the program with the two files it installs beside it.
         built_ = fs::path(ProgramPath("LvLauncher")).parent_path();
-        for (const char* file : {"LvSetup", "LvLauncher", "libLvBridge.so"}) {
+        for (const char* file : {"LvSetup", "LvLauncher", "libLvBridge.so.1"}) {
             ASSERT_TRUE(fs::copy_file(built_ / file, dir_.File("package") + "/" + file));
         }
     }
@@ -252,10 +252,10 @@ protected:
 
     void ExpectInstalled(const std::string& previousHandler = "") {
         EXPECT_EQ(ReadWholeFile(Viewer("LvLauncher")), ReadWholeFile(Built("LvLauncher")));
-        EXPECT_EQ(ReadWholeFile(Viewer("libLvBridge.so")), ReadWholeFile(Built("libLvBridge.so")));
+        EXPECT_EQ(ReadWholeFile(Viewer("libLvBridge.so.1")), ReadWholeFile(Built("libLvBridge.so.1")));
         // Fixed modes, whatever the files beside LvSetup had.
         EXPECT_EQ(fs::status(Viewer("LvLauncher")).permissions(), fs::perms(0755));
-        EXPECT_EQ(fs::status(Viewer("libLvBridge.so")).permissions(), fs::perms(0644));
+        EXPECT_EQ(fs::status(Viewer("libLvBridge.so.1")).permissions(), fs::perms(0644));
         // The configuration keeps its CR LF line ends.
         EXPECT_EQ(ReadWholeFile(Viewer("Lumarra3D.ini")),
                   "[Main]\r\nLanguage=en\r\nUseCommandReader=1\r\nWindow=Max\r\n");
@@ -269,9 +269,9 @@ protected:
         EXPECT_EQ(RunProgram("xdg-mime", {"query", "default", "x-scheme-handler/lwtp"}).output,
                   std::string(kHandlerId) + "\n");
         // Nothing else in the viewer's folder: no temporary files were left.
-        EXPECT_EQ(
-            Names(dir_.File("viewer")),
-            (std::set<std::string>{"Lumarra3D", "Lumarra3D.ini", "LvLauncher", "libLvBridge.so"}));
+        EXPECT_EQ(Names(dir_.File("viewer")),
+                  (std::set<std::string>{"Lumarra3D", "Lumarra3D.ini", "LvLauncher",
+                                         "libLvBridge.so.1"}));
         for (const std::string& name : Names(dir_.File("data") + "/applications")) {
             EXPECT_FALSE(name.starts_with('.')) << "left in applications: " << name;
         }
@@ -287,7 +287,7 @@ protected:
 TEST_F(XdgInstallTest, LinkReachesTheViewerThroughOurHandler) {
     RegisterViewerHandler();
     // Files as an unpacked archive or a FAT stick gives them: anybody may write them.
-    for (const char* file : {"LvLauncher", "libLvBridge.so"}) {
+    for (const char* file : {"LvLauncher", "libLvBridge.so.1"}) {
         fs::permissions(dir_.File("package") + "/" + file, fs::perms::all);
     }
     const Outcome setup = RunSetup();
@@ -319,7 +319,7 @@ TEST_F(XdgInstallTest, SecondRunReplacesFilesAndRegistration) {
     // lwtp links registered, a stale entry of ours. A program still runs from the
     // old LvLauncher (here: a reader holds it open).
     ASSERT_TRUE(WriteWholeFile(Viewer("LvLauncher"), "#!/bin/sh\nexit 0\n"));
-    ASSERT_TRUE(WriteWholeFile(Viewer("libLvBridge.so"), "old library"));
+    ASSERT_TRUE(WriteWholeFile(Viewer("libLvBridge.so.1"), "old library"));
     ASSERT_TRUE(WriteWholeFile(Handler(), "[Desktop Entry]\nExec=/old/LvLauncher %u\n"));
     const Outcome other =
         RunProgram("xdg-mime", {"default", "other-lwtp.desktop", "x-scheme-handler/lwtp"});
@@ -413,23 +413,23 @@ TEST_F(XdgInstallTest, FailuresAreLoggedWithPathAndReason) {
                     "/applications: " + reason(ENOTDIR) + "\n";
          },
          false, false, false},
-        {"LvSetup without libLvBridge.so beside it",
+        {"LvSetup without libLvBridge.so.1 beside it",
          [&] {
              WriteViewerHandler(icon + exec);
-             fs::remove(package + "/libLvBridge.so");
+             fs::remove(package + "/libLvBridge.so.1");
          },
          [&] {
-             return "Cannot write libLvBridge.so: " + package +
-                    "/libLvBridge.so: " + reason(ENOENT) + "\n";
+             return "Cannot write libLvBridge.so.1: " + package +
+                    "/libLvBridge.so.1: " + reason(ENOENT) + "\n";
          },
          true, false, false},
-        {"a folder in the place of libLvBridge.so",
+        {"a folder in the place of libLvBridge.so.1",
          [&] {
              WriteViewerHandler(icon + exec);
-             fs::create_directories(Viewer("libLvBridge.so") + "/inside");
+             fs::create_directories(Viewer("libLvBridge.so.1") + "/inside");
          },
          [&] {
-             return "Cannot write libLvBridge.so: " + Viewer("libLvBridge.so") + ": " +
+             return "Cannot write libLvBridge.so.1: " + Viewer("libLvBridge.so.1") + ": " +
                     reason(EISDIR) + "\n";
          },
          true, false, false},
@@ -470,7 +470,7 @@ TEST_F(XdgInstallTest, FailuresAreLoggedWithPathAndReason) {
             fs::remove_all(dir_.File(path));
             fs::create_directories(dir_.File(path));
         }
-        for (const char* file : {"LvLauncher", "libLvBridge.so"}) {
+        for (const char* file : {"LvLauncher", "libLvBridge.so.1"}) {
             fs::remove_all(Viewer(file));
             fs::copy_file(Built(file), package + "/" + file, fs::copy_options::overwrite_existing);
         }
@@ -484,7 +484,7 @@ TEST_F(XdgInstallTest, FailuresAreLoggedWithPathAndReason) {
         EXPECT_EQ(setup.errors, log);
         EXPECT_EQ(ReadWholeFile(StateLog()), log);
         EXPECT_EQ(fs::exists(Handler()), c.handlerWritten);
-        EXPECT_EQ(fs::is_regular_file(Viewer("libLvBridge.so")), c.bridgeWritten);
+        EXPECT_EQ(fs::is_regular_file(Viewer("libLvBridge.so.1")), c.bridgeWritten);
         EXPECT_EQ(fs::exists(Viewer("LvLauncher")), c.launcherWritten);
     }
 }
@@ -568,7 +568,7 @@ TEST_F(XdgInstallTest, DryRunTellsAndChangesNothing) {
                   "/applications\n"
                   "Would run: xdg-mime default lumarra-lwtp.desktop x-scheme-handler/lwtp\n"
                   "Would copy: " +
-                  package + "/libLvBridge.so -> " + Viewer("libLvBridge.so") +
+                  package + "/libLvBridge.so -> " + Viewer("libLvBridge.so.1") +
                   " (0644)\n"
                   "Would copy: " +
                   package + "/LvLauncher -> " + Viewer("LvLauncher") +
@@ -598,7 +598,7 @@ TEST_F(XdgInstallTest, DryRunTellsAndChangesNothing) {
     EXPECT_EQ(uninstall.output, "Would remove: " + Viewer("LvLauncher") +
                                     "\n"
                                     "Would remove: " +
-                                    Viewer("libLvBridge.so") +
+                                    Viewer("libLvBridge.so.1") +
                                     "\n"
                                     "Would remove: " +
                                     Handler() +
@@ -689,7 +689,7 @@ TEST_F(XdgInstallTest, UninstallGoesOnAfterAFailure) {
     EXPECT_EQ(removed.output,
               "LvLauncher could not be removed completely\nDetails: " + StateLog() + "\n");
     EXPECT_EQ(ReadWholeFile(StateLog()), line);
-    EXPECT_FALSE(fs::exists(Viewer("libLvBridge.so")));
+    EXPECT_FALSE(fs::exists(Viewer("libLvBridge.so.1")));
     EXPECT_FALSE(fs::exists(Handler()));
     EXPECT_EQ(DefaultLinkHandler(), "");
 }

@@ -1,0 +1,55 @@
+#!/bin/sh
+# consumer_wine_test.sh <build dir> <source dir> <MinGW C compiler> <wine runner>
+# The win64 SDK as a Windows integrator gets it: the ZIP of this build, checked,
+# unpacked into a scratch folder; the C example built with MinGW against its
+# header and import library alone, then run under Wine, with the DLL beside it,
+# against the ZIP's stand-in viewer.
+set -eu
+BUILD=$(cd "$1" && pwd)
+SOURCE=$(cd "$2" && pwd)
+CC=$3
+RUN=$4
+SCRATCH=$(mktemp -d)
+VIEWER=""
+cleanup() {
+    [ -z "$VIEWER" ] || kill "$VIEWER" 2>/dev/null || true
+    rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+echo "== package"
+cpack -G ZIP --config "$BUILD/CPackConfig.cmake" -B "$SCRATCH/cpack" >"$SCRATCH/cpack.log" 2>&1 \
+    || { cat "$SCRATCH/cpack.log"; fail "cpack"; }
+archive=$(ls "$SCRATCH"/cpack/lvbridge-*.zip)
+sh "$SOURCE/tools/check-packages" "$archive"
+python3 -m zipfile -e "$archive" "$SCRATCH/sdk"
+SDK=$(ls -d "$SCRATCH"/sdk/lvbridge-*)
+
+echo "== c_client with MinGW against the ZIP"
+mkdir "$SCRATCH/app"
+"$CC" -Wall -Wextra -Werror "$SDK/share/doc/lvbridge/examples/c_client.c" -I "$SDK/include" \
+    "$SDK/lib/LvBridge.lib" -o "$SCRATCH/app/c_client.exe"
+cp "$SDK/bin/LvBridge.dll" "$SCRATCH/app/"
+
+echo "== run under Wine against lvbridge-viewer-sim.exe"
+cd "$SCRATCH"
+"$RUN" "$SDK/bin/lvbridge-viewer-sim.exe" --port 0 --ready-file viewer.port --log viewer.log \
+    --exit-after 1 >/dev/null 2>&1 &
+VIEWER=$!
+i=0
+while [ ! -s viewer.port ]; do
+    i=$((i + 1)); [ $i -le 1200 ] || fail "the viewer did not listen"
+    sleep 0.1
+done
+port=$(tr -d '\r\n' <viewer.port)
+timeout 180 "$RUN" app/c_client.exe "$port" | tr -d '\r' >c.out || { cat c.out; fail "c_client"; }
+wait "$VIEWER" || true
+VIEWER=""
+for line in "library 1.0, header 1.0.0" "response: 'hello'" \
+    "viewer error 1: Unknown command: NO_SUCH_COMMAND" "text of 1: Unknown command" \
+    "after disconnect: -3 Not connected"; do
+    grep -qxF -- "$line" c.out || { cat c.out; fail "c_client output lacks: $line"; }
+done
+grep -q "ECHO" viewer.log || { cat viewer.log; fail "the viewer saw no ECHO"; }
+echo "== the C client from the win64 SDK talked to the viewer under Wine"
