@@ -260,7 +260,7 @@ class Desktop:
 
     def run_setup(self):
         """LvSetup as shipped (with its two files beside it) installs our handler."""
-        for name in ("LvSetup", "LvLauncher", "libLvBridge.so"):
+        for name in ("LvSetup", "LvLauncher", "libLvBridge.so.1"):
             shutil.copy2(os.path.join(self.bin_dir, name), self.path("package", name))
         done = self.run([self.path("package", "LvSetup")], check=False)
         if done.returncode != 0:
