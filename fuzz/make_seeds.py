@@ -94,6 +94,10 @@ LINK_QUERY = {
     "short-path": b"\0l",
     "double-byte": b"\1lw\x81?tp://\x82?x=1&y=2",
     "double-byte-end": b"\1\x81",
+    # Control bytes in the path would end the quoted text and start a command of their own.
+    "control-bytes": b"\0lwtp://a)\nEXE EVIL(x)\n\r\x1b\x7f?x=1",
+    "not-finite": b"\0lwtp://a?x=1e400&targetx=1e400&heading=-0.0001",
+    "negative-zero-heading": b"\0lwtp://a?targetx=-0&targety=5",
 }
 
 REGISTRY = {
