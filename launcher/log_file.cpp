@@ -10,14 +10,14 @@ namespace lv::launcher {
 namespace {
 
 std::FILE* OpenBounded(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
+    std::FILE* file = OpenForAppend(path.c_str());
     if (file == nullptr) return nullptr;
     if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) >= kLogFileLimit) {
         std::fclose(file);
         const std::string old = path + ".old";
         std::remove(old.c_str());  // rename replaces nothing on Windows
         std::rename(path.c_str(), old.c_str());
-        file = std::fopen(path.c_str(), "ab");
+        file = OpenForAppend(path.c_str());
     }
     return file;
 }
