@@ -11,7 +11,7 @@ std::string Printable(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || c == '\\') {
+        if (byte < 0x20 || byte > 0x7E) {
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];

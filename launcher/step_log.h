@@ -15,8 +15,9 @@ public:
     virtual void Line(std::string_view text) = 0;
 };
 
-// The text with every byte outside 0x20..0x7E and every "\" written as \xHH, so
-// that a link cannot end a log line early or reach a terminal as a control.
+// The text with every byte outside 0x20..0x7E written as \xHH, so that a link
+// cannot end a log line early or reach a terminal as a control. ("\" stays as it
+// is: Windows paths must stay readable.)
 std::string Printable(std::string_view text);
 
 // "<code> (<English text of the library's code>)", e.g. "-14 (Lumarra3D is not installed)".
