@@ -2,6 +2,7 @@
 // quoted OPEN_SCENARIO argument, the query read into a camera request and the
 // MOVE_TO text, driven through RunLink with a bridge that records the calls.
 // Query numbers are also checked against the C library's strtod in the C locale.
+// No control byte and no "inf"/"nan" ever reaches a command's text.
 //
 // Input: byte 0 chooses the code page (odd: a double-byte one, whose lead bytes
 // 0x81..0x9F and 0xE0..0xFC take the next byte with them); the rest, up to a zero
@@ -72,8 +73,8 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
     }
 }
 
+// A finite "%.3f" field: no "inf" or "nan" ever reaches the viewer.
 bool IsFixed3(std::string_view field) {
-    if (field == "inf" || field == "-inf" || field == "nan" || field == "-nan") return true;
     if (!field.empty() && field.front() == '-') field.remove_prefix(1);
     std::size_t point = field.find('.');
     if (point == 0 || point == std::string_view::npos || field.size() - point != 4) return false;
@@ -144,6 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CompareWithStrtod(std::string(token.substr(equals + 1)));
     }
     CameraRequest request = ParseQuery(parts.query);
+    for (double field : {request.x, request.y, request.z, request.targetx, request.targety,
+                         request.pitch, request.heading}) {
+        FUZZ_CHECK(std::isfinite(field));  // a number that is not finite counts as absent
+    }
     CameraRequest completed = CompleteHeading(request);
     if (request.heading == 0.0 && (request.targetx != 0.0 || request.targety != 0.0) &&
         std::isfinite(completed.heading)) {
@@ -159,7 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunLink(2, argv, BridgeCalls{&RecordLaunch, &RecordSend}, lead);
     FUZZ_CHECK(launches == (link.empty() ? 0 : 1));
     std::size_t next = 0;
-    if (!link.empty() && turned.find('\'') == std::string::npos) {
+    // A path with a quote or a control byte is never sent: it could end the quoted
+    // text or the command line and smuggle in a command of its own.
+    bool quotable = true;
+    for (char c : turned) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\'' || byte < 0x20 || byte == 0x7F) quotable = false;
+    }
+    if (!link.empty() && quotable) {
         FUZZ_CHECK(calls.size() > next && calls[next].name == "OPEN_SCENARIO");
         FUZZ_CHECK(calls[next].args == "'" + turned + "'");
         ++next;
@@ -172,8 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(fields[0] == "33" && fields[1] == "'L'" && fields[4] == "1");
         FUZZ_CHECK(fields[8] == "0.000" && fields[9] == "0");
         for (int f : {2, 3, 5, 6, 7}) FUZZ_CHECK(IsFixed3(fields[f]));
+        FUZZ_CHECK(fields[6] != "-0.000");  // the heading
         ++next;
     }
     FUZZ_CHECK(calls.size() == next);
+    for (const Call& call : calls) {
+        for (char c : call.args) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+    }
     return 0;
 }

@@ -94,6 +94,10 @@ LINK_QUERY = {
     "short-path": b"\0l",
     "double-byte": b"\1lw\x81?tp://\x82?x=1&y=2",
     "double-byte-end": b"\1\x81",
+    # Control bytes in the path would end the quoted text and start a command of their own.
+    "control-bytes": b"\0lwtp://a)\nEXE EVIL(x)\n\r\x1b\x7f?x=1",
+    "not-finite": b"\0lwtp://a?x=1e400&targetx=1e400&heading=-0.0001",
+    "negative-zero-heading": b"\0lwtp://a?targetx=-0&targety=5",
 }
 
 REGISTRY = {
@@ -141,6 +145,26 @@ INI = {
     "empty": b"",
     "blank-lines": b"\n\n\n",
 }
+
+def utf16le(text: bytes) -> bytes:
+    return b"\xff\xfe" + text.decode("utf-8").encode("utf-16-le")
+
+
+_VERSION5 = (
+    b"Windows Registry Editor Version 5.00\r\n\r\n"
+    b"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Lumarra]\r\n"
+    b"\"Total\"=dword:00000002\r\n\r\n"
+    b"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Lumarra\\0]\r\n"
+    b"\"AppName\"=\"Compact\"\r\n\"Version\"=\"3.1.0.0\"\r\n"
+    b"\"Path\"=\"/opt/l\xc3\xbcmarra/viewer\"\r\n\"Language\"=\"en\"\r\n\r\n"
+    b"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Lumarra\\1]\r\n"
+    b"\"AppName\"=\"Compact\"\r\n\"Version\"=\"3.1.0.0\"\r\n"
+    b"\"Path\"=\"/opt/b\"\r\n\"Language\"=\"en\"\r\n"
+)
+REGISTRY["version5-utf16"] = utf16le(_VERSION5)
+REGISTRY["version5-utf8-mark"] = b"\xef\xbb\xbf" + _VERSION5
+REGISTRY["version5-lf"] = _VERSION5.replace(b"\r\n", b"\n")
+REGISTRY["utf16-broken"] = b"\xff\xfe" + "REGEDIT4\r\n".encode("utf-16-le") + b"\x00\xd8\x41"
 
 TARGETS = {
     "frame_reader": FRAME_READER,

@@ -3,7 +3,12 @@
 // the bridge's reading of the viewer's installation records from such a file
 // (which deletes superseded records, so it rewrites the file as well).
 //
-// Input: the file's text.
+// The file's bytes are first decoded from the form regedit wrote them in (8-bit, UTF-8
+// with its mark, UTF-16LE with its mark); decoding and encoding again gives the same
+// text, and a rewritten file keeps its form.
+//
+// Input: the file's bytes.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -20,6 +25,7 @@
 #include "bridge/launch/installed_product.h"
 #include "bridge/launch/installed_products.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/posix/registry_encoding.h"
 #include "platform/posix/registry_text.h"
 #include "platform/registry.h"
 
@@ -62,7 +68,15 @@ std::string ReadBack(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const regfile::DecodedText decoded = regfile::DecodeRegistryBytes(bytes);
+    const std::string& text = decoded.text;
+    const std::string encoded = regfile::EncodeRegistryText(text, decoded.form);
+    const regfile::DecodedText again = regfile::DecodeRegistryBytes(encoded);
+    FUZZ_CHECK(again.form == decoded.form || (decoded.form == regfile::ByteForm::kPlain &&
+                                              encoded.substr(0, 2) == "\xFF\xFE"));
+    if (again.form == decoded.form) FUZZ_CHECK(again.text == text);
+    if (decoded.form == regfile::ByteForm::kPlain) FUZZ_CHECK(encoded == bytes);
     regfile::Document document = regfile::ParseDocument(text);
     regfile::Tree tree(document);
 
@@ -98,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& file = ScratchFile();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << text;
+        out << bytes;
     }
+    FUZZ_CHECK(::chmod(file.c_str(), 0644) == 0);  // others may not write records
     lv::bridge::InstalledProducts products;
     products.Load();
     const auto& entries = products.Entries();
@@ -112,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Deleting superseded records leaves a file that still reads as one.
-    FUZZ_CHECK(regfile::ParseDocument(ReadBack(file)).valid == document.valid);
+    const regfile::DecodedText reread = regfile::DecodeRegistryBytes(ReadBack(file));
+    FUZZ_CHECK(regfile::ParseDocument(reread.text).valid == document.valid);
+    FUZZ_CHECK(reread.form == decoded.form);  // written back in the form it was read in
     return 0;
 }

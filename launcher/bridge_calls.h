@@ -2,6 +2,7 @@
 // that the flow can also be driven against a bridge wired up by a test.
 #pragma once
 
+#include "launcher/step_log.h"
 #include "lvbridge.h"
 
 namespace lv::launcher {
@@ -10,13 +11,18 @@ using LaunchAndConnectCall = LvResult(LVAPI*)(int32_t productId, const char* hos
                                               LvCommandCallback onCommand,
                                               LvBrokenCallback onBroken);
 using SendCmdCall = LvResult(LVAPI*)(const char* name, const char* args);
+// Writes to the log which installation record a launch would choose and whether its
+// viewer runs (read on the launcher's side; the library does not tell).
+using ReportInstallationCall = void (*)(std::int32_t productId, StepLog& log);
 
 struct BridgeCalls {
     LaunchAndConnectCall launchAndConnect;
     SendCmdCall sendCmd;
+    ReportInstallationCall reportInstallation = nullptr;  // none: nothing reported
 };
 
-// LvLaunchAndConnect and LvSendCmdA of the LvBridge the program is linked with.
+// LvLaunchAndConnect and LvSendCmdA of the LvBridge the program is linked with,
+// and the report of the installation records.
 BridgeCalls LinkedBridge();
 
 }  // namespace lv::launcher

@@ -61,15 +61,20 @@ CameraRequest ParseQuery(std::string_view query) {
         if (equals == std::string_view::npos) {
             continue;  // its name is empty, which names no field
         }
-        if (double* field = FieldNamed(request, token.substr(0, equals))) {
-            *field = ParseCNumber(token.substr(equals + 1));
+        double* field = FieldNamed(request, token.substr(0, equals));
+        const double value = ParseCNumber(token.substr(equals + 1));
+        // An infinite number (1e400) would reach the viewer as "inf" or turn the
+        // heading into "nan": such a token counts as absent.
+        if (field != nullptr && std::isfinite(value)) {
+            *field = value;
         }
     }
     return request;
 }
 
 double HeadingTowards(double dx, double dy) {
-    double heading = std::atan2(dx, dy) * kDegreesPerRadian;
+    // "+ 0.0" turns the -0 of atan2(-0, dy) into 0, which prints without a sign.
+    double heading = std::atan2(dx, dy) * kDegreesPerRadian + 0.0;
     if (heading < 0.0) {
         heading += 360.0;
         // A tiny negative angle comes out as 360 itself after the addition.

@@ -18,7 +18,8 @@ struct CameraRequest {
 // Reads name=value tokens separated by "&" into a request that starts from the
 // defaults. Names are matched whole and without regard to case; unknown names,
 // empty tokens and tokens without "=" are ignored; the last occurrence of a name
-// wins. Values are read with ParseCNumber, so anything but a number counts as 0.
+// wins. Values are read with ParseCNumber, so anything but a number counts as 0;
+// a value that is not finite (1e400) makes the token count as absent.
 CameraRequest ParseQuery(std::string_view query);
 
 // Degrees from the +y axis towards the +x axis of the vector (dx, dy), in [0, 360).

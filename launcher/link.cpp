@@ -36,8 +36,18 @@ std::string TurnScheme(std::string_view path, LeadByteTest isLeadByte) {
     return turned;
 }
 
+bool IsQuotable(std::string_view path) {
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\'' || byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> OpenScenarioArgument(std::string_view path) {
-    if (path.find('\'') != std::string_view::npos) {
+    if (!IsQuotable(path)) {
         return std::nullopt;
     }
     std::string argument = "'";

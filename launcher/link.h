@@ -25,8 +25,13 @@ LinkParts SplitLink(std::string_view link, LeadByteTest isLeadByte = nullptr);
 // lvtp://), whatever they are; a path of fewer than two characters stays as it is.
 std::string TurnScheme(std::string_view path, LeadByteTest isLeadByte = nullptr);
 
+// Whether the path can stand between single quotes as one text on the viewer's
+// command line: it holds no single quote and no control byte (below 0x20, or 0x7F),
+// which would end the text or the command early, or smuggle in another one.
+bool IsQuotable(std::string_view path);
+
 // The OPEN_SCENARIO argument text: the path between single quotes, unescaped.
-// A path that holds a single quote itself cannot be quoted so: no text then.
+// A path that is not quotable gets no text.
 std::optional<std::string> OpenScenarioArgument(std::string_view path);
 
 }  // namespace lv::launcher

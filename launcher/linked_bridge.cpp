@@ -1,7 +1,8 @@
 #include "launcher/bridge_calls.h"
+#include "launcher/installation_report.h"
 
 namespace lv::launcher {
 
-BridgeCalls LinkedBridge() { return {&LvLaunchAndConnect, &LvSendCmdA}; }
+BridgeCalls LinkedBridge() { return {&LvLaunchAndConnect, &LvSendCmdA, &ReportInstallation}; }
 
 }  // namespace lv::launcher

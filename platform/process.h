@@ -29,4 +29,9 @@ bool IsExecutableRunning(const char* path);
 // cancelled when the library is unloaded or the process exits; the viewers keep running.
 bool StartExecutable(const char* path);
 
+// Whether `path` names a file independently of the current directory: "/..." here;
+// "X:\...", "X:/..." or "\\server\..." on Windows. A relative path would be found in
+// the caller's current directory, which for a launcher is whatever the browser's is.
+bool IsAbsolutePath(const char* path);
+
 }  // namespace lv::platform

@@ -2,12 +2,17 @@
 // open a key, read a value's bytes, close the key, delete a key by its full path.
 //
 // Windows: the system registry.
+// The 64-bit build looks in the 32-bit view (where the 32-bit viewer keeps its
+// records) first and in the 64-bit view when the key is not there.
 // Elsewhere there is no registry; the same records are read from a registry file
-// in the REGEDIT4 text format (the one regedit exports and imports). Its path is
+// in the text format regedit exports and imports (REGEDIT4 or version 5.00; 8-bit,
+// UTF-8 with or without mark, or UTF-16LE with mark; CRLF or LF). Its path is
 // the environment variable LV_REGISTRY_FILE, or kDefaultRegistryFile when that is
-// unset or empty. A missing or unreadable file is an empty registry. Deleting a
-// key rewrites the file: a new file in the same directory, synced, then renamed
-// over the old one.
+// unset or empty. A missing or unreadable file is an empty registry; so is a file
+// that is writable by group or others or owned by neither root nor the user, since
+// whoever can write it chooses the program every link starts. Deleting a key
+// rewrites the file in the form it was read in: a new file in the same directory,
+// synced, then renamed over the old one.
 #pragma once
 
 #include <cstdint>
@@ -48,5 +53,10 @@ private:
 
 // Deletes the key at `path` below HKEY_LOCAL_MACHINE. A key that has subkeys is not deleted.
 bool DeleteMachineKey(const char* path);
+
+// One line for a diagnostic log: where the key `path` below HKEY_LOCAL_MACHINE is read
+// from and, when it cannot be, why (the records file and the reason it is refused; the
+// registry view the key was found in).
+std::string DescribeRecordsSource(const char* path);
 
 }  // namespace lv::platform

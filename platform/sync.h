@@ -48,4 +48,23 @@ private:
     void* impl_;
 };
 
+// A lock shared by this user's processes on the machine, found by its name: a named
+// mutex (in the session's namespace) on Windows, a locked file in the user's runtime
+// directory elsewhere. The system releases it when its holder dies.
+class MachineLock {
+public:
+    MachineLock() = default;
+    ~MachineLock() { Release(); }
+    MachineLock(const MachineLock&) = delete;
+    MachineLock& operator=(const MachineLock&) = delete;
+
+    // Takes the lock, waiting at most waitMs. False when it was not taken in time or
+    // cannot be made; the caller then decides whether to go on without it.
+    bool Acquire(const char* name, unsigned waitMs);
+    void Release();
+
+private:
+    void* handle_ = nullptr;
+};
+
 }  // namespace lv::platform

@@ -5,6 +5,7 @@
 #include "bridge/launch/product_selection.h"
 #include "bridge/launch/viewer_detection.h"
 #include "platform/process.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace lv::bridge {
@@ -18,9 +19,19 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
     std::int32_t selected = SelectInstallation(productId, chosen);
     if (selected != Ok) return selected;
 
-    if (!IsViewerRunning(chosen.path.c_str())) {
-        Channel().CloseConnection();
-        if (!platform::StartExecutable(chosen.path.c_str())) return CannotCreateProcess;
+    // A relative path would start whatever has that name in the caller's current directory.
+    if (!platform::IsAbsolutePath(chosen.path.c_str())) return CannotCreateProcess;
+
+    {
+        // Two links clicked together must not both find the viewer missing and start two:
+        // looking and starting happen under one lock for all of the user's processes. A
+        // lock that cannot be had in time (a stuck holder) does not stop the launch.
+        platform::MachineLock starting;
+        starting.Acquire(kViewerStartLockName, kViewerStartLockWaitMs);
+        if (!IsViewerRunning(chosen.path.c_str())) {
+            Channel().CloseConnection();
+            if (!platform::StartExecutable(chosen.path.c_str())) return CannotCreateProcess;
+        }
     }
 
     std::int32_t result = Ok;

@@ -9,6 +9,10 @@ namespace lv::bridge {
 
 constexpr int kConnectAttempts = 6;
 constexpr unsigned kConnectPauseMs = 1000;
+// The machine-wide lock under which a launch looks for a running viewer and starts one.
+constexpr const char* kViewerStartLockName = "Lumarra3D.ViewerStart";
+// Looking and starting take milliseconds; a holder that keeps the lock longer is stuck.
+constexpr unsigned kViewerStartLockWaitMs = 10000;
 
 // The two steps of the connect loop. LvLaunchAndConnect uses LvConnectA and the platform's
 // sleep; tests wrap them to count the attempts and pauses.
@@ -20,8 +24,9 @@ struct ConnectSteps {
 
 ConnectSteps DefaultConnectSteps();
 
-// Chooses the installation of the product (1001 "Compact", 1002 "Studio"), starts its
-// executable unless a process of it runs already (closing a connected socket first), then
+// Chooses the installation of the product (1001 "Compact", 1002 "Studio"), refuses a record
+// whose path is not absolute (-17), starts its executable unless a process of it runs
+// already (closing a connected socket first; both under the machine-wide start lock), then
 // connects unless connected already: at most six attempts, each failed one followed by a
 // pause of 1000 ms. Returns 0, -16, -14, -17 or the code of the last failed attempt.
 std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uint32_t port,

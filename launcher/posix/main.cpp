@@ -1,8 +1,25 @@
 // LvLauncher on linux: an ordinary program that takes the link as its one argument.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "launcher/bridge_calls.h"
+#include "launcher/command_line.h"
+#include "launcher/deadline.h"
+#include "launcher/log_file.h"
 #include "launcher/run_link.h"
 
 int main(int argc, char** argv) {
-    lv::launcher::RunLink(argc, argv, lv::launcher::LinkedBridge());
-    return 0;
+    using namespace lv::launcher;
+    if (const auto answer = OptionAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
+    // Silent unless asked: a log file, or a person at the terminal.
+    LogFile log(::isatty(STDERR_FILENO) == 1);
+    StepLog* steps = log.Active() ? &log : nullptr;
+    RunDeadline deadline(DeadlineFromEnvironment(), steps);
+    const ExitStatus status = RunLink(argc, argv, LinkedBridge(), nullptr, steps);
+    deadline.Finish();
+    return status;
 }

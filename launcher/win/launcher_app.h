@@ -7,9 +7,10 @@ namespace lv::launcher {
 
 class LauncherApp : public lv::app::Application {
 public:
-    // Initialises the common controls, names the settings key and runs the link
-    // of the command line. Returns false: start-up made no main window, so the
-    // program ends right away with exit status 0.
+    // Answers --help and --version, or initialises the common controls, names the
+    // settings key and runs the link of the command line under the run's deadline.
+    // Returns false: start-up made no main window, so the program ends right away,
+    // with the exit status of the link (see exit_status.h).
     bool InitInstance() override;
 };
 

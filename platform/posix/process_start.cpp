@@ -64,3 +64,9 @@ bool StartExecutable(const char* path) {
 }
 
 }  // namespace lv::platform
+
+namespace lv::platform {
+
+bool IsAbsolutePath(const char* path) { return path != nullptr && path[0] == '/'; }
+
+}  // namespace lv::platform

@@ -5,14 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "platform/posix/registry_encoding.h"
 #include "platform/posix/registry_text.h"
 
 namespace lv::platform {
@@ -30,13 +30,62 @@ std::string RegistryFilePath() {
     return chosen != nullptr && *chosen != '\0' ? chosen : kDefaultRegistryFile;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
+// Why the records file must not be believed, or "" when it may be: whoever can write
+// it chooses the program that every link starts.
+std::string Distrust(const struct stat& info) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return std::string("writable by group or others (mode ") + mode + ")";
+    }
+    if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+        return "owned by uid " + std::to_string(info.st_uid) +
+               ", neither root nor this user (uid " + std::to_string(::geteuid()) + ")";
+    }
+    return "";
+}
+
+struct FileRead {
+    std::optional<std::string> bytes;  // nothing: missing, unreadable or refused
+    std::string problem;               // why there are no bytes
+};
+
+// Reads the file through one descriptor, so the file checked is the file read.
+FileRead ReadTrustedFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {std::nullopt, std::strerror(errno)};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        FileRead failed{std::nullopt, std::strerror(errno)};
+        ::close(fd);
+        return failed;
+    }
+    if (std::string why = Distrust(info); !why.empty()) {
+        ::close(fd);
+        return {std::nullopt, "refused: " + why};
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            FileRead failed{std::nullopt, std::strerror(errno)};
+            ::close(fd);
+            return failed;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return {std::move(bytes), ""};
+}
+
+std::optional<regfile::DecodedText> ReadRecords(const std::string& path) {
+    FileRead read = ReadTrustedFile(path);
+    if (!read.bytes) return std::nullopt;
+    return regfile::DecodeRegistryBytes(*read.bytes);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -79,9 +128,9 @@ OpenKey* AsOpenKey(void* handle) { return static_cast<OpenKey*>(handle); }
 
 bool RegistryKey::OpenMachine(const char* path) {
     Close();
-    std::optional<std::string> text = ReadFile(RegistryFilePath());
-    if (!text) return false;
-    auto tree = std::make_shared<const regfile::Tree>(regfile::ParseDocument(*text));
+    std::optional<regfile::DecodedText> read = ReadRecords(RegistryFilePath());
+    if (!read) return false;
+    auto tree = std::make_shared<const regfile::Tree>(regfile::ParseDocument(read->text));
     std::string full = std::string(kMachineRoot) + path;
     if (!tree->HasKey(full)) return false;
     handle_ = new OpenKey{std::move(tree), std::move(full)};
@@ -121,20 +170,39 @@ void RegistryKey::Close() {
 
 bool DeleteMachineKey(const char* path) {
     std::string file = RegistryFilePath();
-    std::optional<std::string> text = ReadFile(file);
-    if (!text) return false;
+    std::optional<regfile::DecodedText> read = ReadRecords(file);
+    if (!read) return false;
+    const std::string& text = read->text;
     std::string full = std::string(kMachineRoot) + path;
-    regfile::Tree before(regfile::ParseDocument(*text));
+    regfile::Tree before(regfile::ParseDocument(text));
     if (!before.HasKey(full) || before.HasSubkeys(full)) return false;
 
-    std::string rewritten = regfile::WithoutKeySections(*text, full);
+    std::string rewritten = regfile::WithoutKeySections(text, full);
     // A key that the remaining sections still bring about (one of its subkeys was created
     // and deleted again further on) is deleted by a deletion section at the end.
     if (regfile::Tree(regfile::ParseDocument(rewritten)).HasKey(full)) {
-        if (!rewritten.empty() && rewritten.back() != '\n') rewritten += '\n';
-        rewritten += "\n[-" + full + "]\n";
+        const std::string_view end = regfile::LineEndOf(text);
+        if (!rewritten.empty() && rewritten.back() != '\n') rewritten += end;
+        rewritten += std::string(end) + "[-" + full + "]" + std::string(end);
     }
-    return ReplaceFile(file, rewritten);
+    return ReplaceFile(file, regfile::EncodeRegistryText(rewritten, read->form));
+}
+
+std::string DescribeRecordsSource(const char* path) {
+    const std::string file = RegistryFilePath();
+    FileRead read = ReadTrustedFile(file);
+    if (!read.bytes) return "records file " + file + ": " + read.problem;
+    regfile::DecodedText decoded = regfile::DecodeRegistryBytes(*read.bytes);
+    const char* form = decoded.form == regfile::ByteForm::kUtf16Le    ? "UTF-16LE"
+                       : decoded.form == regfile::ByteForm::kUtf8Mark ? "UTF-8 with mark"
+                                                                      : "8-bit";
+    regfile::Document document = regfile::ParseDocument(decoded.text);
+    if (!document.valid) {
+        return "records file " + file + " (" + form + "): not a registry file (first line)";
+    }
+    const bool found = regfile::Tree(document).HasKey(std::string(kMachineRoot) + path);
+    return "records file " + file + " (" + form + "): " + (found ? "key found" : "no key ") +
+           (found ? "" : path);
 }
 
 }  // namespace lv::platform

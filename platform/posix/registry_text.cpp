@@ -97,6 +97,11 @@ std::optional<std::string> TakeQuoted(std::string_view& s) {
     return std::nullopt;
 }
 
+// The first line of a registry file: REGEDIT4, or the one of today's regedit.
+bool IsHeaderLine(std::string_view line) {
+    return line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00";
+}
+
 class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text), lines_(SplitLines(text)) {}
@@ -105,7 +110,7 @@ public:
         Document document;
         std::size_t i = 0;
         while (i < lines_.size() && Trim(LineText(i)).empty()) ++i;
-        if (i == lines_.size() || Trim(LineText(i)) != "REGEDIT4") return document;
+        if (i == lines_.size() || !IsHeaderLine(Trim(LineText(i)))) return document;
         document.valid = true;
         Section* current = nullptr;
         for (++i; i < lines_.size(); ++i) {

@@ -1,6 +1,7 @@
-// Registry files in the REGEDIT4 text format, as regedit exports and imports them:
+// Registry files in the text format regedit exports and imports (decoded from their
+// byte form by registry_encoding.h first):
 //
-//   REGEDIT4
+//   REGEDIT4                       (or: Windows Registry Editor Version 5.00)
 //   ; a comment
 //   [HKEY_LOCAL_MACHINE\SOFTWARE\Quorvane\Lumarra]
 //   "Total"=dword:00000003
@@ -50,7 +51,7 @@ struct Section {
 };
 
 struct Document {
-    bool valid = false;  // the first line is REGEDIT4
+    bool valid = false;  // the first line is REGEDIT4 or "Windows Registry Editor Version 5.00"
     std::vector<Section> sections;
 };
 

@@ -23,3 +23,16 @@ bool StartExecutable(const char* path) {
 }
 
 }  // namespace lv::platform
+
+namespace lv::platform {
+
+bool IsAbsolutePath(const char* path) {
+    if (path == nullptr) return false;
+    auto slash = [](char c) { return c == '\\' || c == '/'; };
+    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && slash(path[2]);
+    const bool unc = slash(path[0]) && slash(path[1]) && path[2] != '\0';
+    return drive || unc;
+}
+
+}  // namespace lv::platform

@@ -1,11 +1,16 @@
-// The registry file that stands in for the registry where there is none: the REGEDIT4
-// text as regedit reads it, and the rewrite that deletes a key.
+// The registry file that stands in for the registry where there is none: the text as
+// regedit reads it (REGEDIT4 and version 5.00, in each byte form), the rewrite that
+// deletes a key, and the refusal of files that others could have written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 #include <string>
 
+#include "platform/posix/registry_encoding.h"
 #include "platform/posix/registry_text.h"
 #include "platform/registry.h"
 #include "support/files.h"
@@ -139,7 +144,10 @@ protected:
     void SetUp() override { ::setenv(kRegistryFileVariable, file_.c_str(), 1); }
     void TearDown() override { ::unsetenv(kRegistryFileVariable); }
 
-    void Write(const std::string& text) { ASSERT_TRUE(test::WriteWholeFile(file_, text)); }
+    void Write(const std::string& text) {
+        ASSERT_TRUE(test::WriteWholeFile(file_, text));
+        ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);  // whatever the umask
+    }
     std::string Text() const { return test::ReadWholeFile(file_).value_or("<unreadable>"); }
 
     test::TempDir dir_{"lvregfile"};
@@ -243,6 +251,140 @@ TEST_F(RegistryFile, KeyRecreatedThroughASubkeyGetsADeletionSection) {
     EXPECT_FALSE(key.OpenMachine("SOFTWARE\\Test\\0"));
     EXPECT_TRUE(key.OpenMachine("SOFTWARE\\Test"));
     EXPECT_NE(Text().find("\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\0]\n"), std::string::npos);
+}
+
+// UTF-16LE with its byte order mark, from ASCII or UTF-8 text (as regedit saves files).
+std::string Utf16Le(const std::string& text) {
+    return regfile::EncodeRegistryText(text, regfile::ByteForm::kUtf16Le);
+}
+
+std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string kVersion5 =
+    "Windows Registry Editor Version 5.00\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\n"
+    "\"Total\"=dword:00000002\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\0]\n"
+    "\"Path\"=\"C:\\\\Visor\\\\L\xC3\xBCmarra \xE2\x82\xAC.exe\"\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\1]\n"
+    "\"Path\"=\"one\"\n";
+
+struct FormCase {
+    const char* name;
+    std::string bytes;   // the file as written
+    std::string header;  // the bytes it starts with, kept by a rewrite
+    bool crlf;
+};
+
+class RegistryFileForms : public RegistryFile, public ::testing::WithParamInterface<FormCase> {};
+
+// Every form regedit writes (and an editor may have turned it into) is read; deleting a
+// record writes the file back in the form it was read in.
+TEST_P(RegistryFileForms, ReadAndRewrittenInTheirOwnForm) {
+    const FormCase& c = GetParam();
+    Write(c.bytes);
+    RegistryKey record;
+    ASSERT_TRUE(record.OpenMachine("SOFTWARE\\Test\\0")) << c.name;
+    char path[64];
+    std::uint32_t size = sizeof path;
+    ASSERT_TRUE(record.Query("Path", path, size));
+    EXPECT_EQ(std::string(path, size),
+              std::string("C:\\Visor\\L\xC3\xBCmarra \xE2\x82\xAC.exe\0", 26));
+
+    ASSERT_TRUE(DeleteMachineKey("SOFTWARE\\Test\\0"));
+    const std::string after = Text();
+    EXPECT_EQ(after.substr(0, c.header.size()), c.header) << c.name;
+    regfile::DecodedText decoded = regfile::DecodeRegistryBytes(after);
+    EXPECT_EQ(decoded.text.find("\\0]"), std::string::npos) << decoded.text;
+    EXPECT_EQ(decoded.text.find("\r\n") != std::string::npos, c.crlf) << c.name;
+    if (c.crlf) EXPECT_EQ(decoded.text.find_first_of('\n'), decoded.text.find("\r\n") + 1);
+    RegistryKey one;
+    EXPECT_TRUE(one.OpenMachine("SOFTWARE\\Test\\1"));
+    EXPECT_FALSE(one.OpenMachine("SOFTWARE\\Test\\0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RegistryFileForms,
+    testing::Values(
+        FormCase{"Version5Utf16Crlf", Utf16Le(Crlf(kVersion5)), "\xFF\xFEW", true},
+        FormCase{"Version5Utf16Lf", Utf16Le(kVersion5), "\xFF\xFEW", false},
+        FormCase{"Version5Utf8Mark", "\xEF\xBB\xBF" + Crlf(kVersion5), "\xEF\xBB\xBFWindows", true},
+        FormCase{"Version5Utf8", kVersion5, "Windows Registry Editor", false},
+        FormCase{"Regedit4Utf8MarkCrlf", "\xEF\xBB\xBF" + Crlf("REGEDIT4" + kVersion5.substr(36)),
+                 "\xEF\xBB\xBFREGEDIT4\r\n", true},
+        FormCase{"Regedit4Utf16", Utf16Le("REGEDIT4" + kVersion5.substr(36)), "\xFF\xFER", false}),
+    [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+// A key recreated through a subkey gets its deletion section with the file's own line end.
+TEST_F(RegistryFile, AddedDeletionSectionKeepsCrlf) {
+    Write(
+        Utf16Le(Crlf("Windows Registry Editor Version 5.00\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\0]\n"
+                     "\"a\"=\"b\"\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\0\\Sub]\n"
+                     "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\0\\Sub]")));
+    ASSERT_TRUE(DeleteMachineKey("SOFTWARE\\Test\\0"));
+    const std::string text = regfile::DecodeRegistryBytes(Text()).text;
+    EXPECT_NE(text.find("\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\0]\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+}
+
+// Text that is not well-formed UTF-16 is read with U+FFFD in place of the broken units.
+TEST(RegistryEncoding, BrokenUtf16BecomesReplacementCharacters) {
+    const std::string lone = std::string(
+                                 "\xFF\xFE"
+                                 "a\0\x00\xD8"
+                                 "b\0\x00\xDC",
+                                 10) +
+                             "c";
+    EXPECT_EQ(regfile::DecodeRegistryBytes(lone).text,
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(regfile::EncodeRegistryText("a\xC3\xBC\xF0\x9F\x98\x80", regfile::ByteForm::kUtf16Le),
+              std::string("\xFF\xFE"
+                          "a\0\xFC\0\x3D\xD8\x00\xDE",
+                          10));
+}
+
+// Whoever can write the records file chooses the program every link starts: a file that
+// group or others may write, or that someone else owns, is not read (nor rewritten).
+TEST_F(RegistryFile, UnsafeFilesAreRefusedWithTheirReason) {
+    struct Case {
+        mode_t mode;
+        const char* reason;
+    };
+    for (const Case& c : {Case{0666, "refused: writable by group or others (mode 0666)"},
+                          Case{0620, "refused: writable by group or others (mode 0620)"},
+                          Case{0602, "refused: writable by group or others (mode 0602)"}}) {
+        Write(kRecords);
+        ASSERT_EQ(::chmod(file_.c_str(), c.mode), 0);
+        RegistryKey key;
+        EXPECT_FALSE(key.OpenMachine("SOFTWARE\\Test")) << c.reason;
+        EXPECT_FALSE(DeleteMachineKey("SOFTWARE\\Test\\0")) << c.reason;
+        EXPECT_EQ(Text(), kRecords);
+        EXPECT_NE(DescribeRecordsSource("SOFTWARE\\Test").find(c.reason), std::string::npos)
+            << DescribeRecordsSource("SOFTWARE\\Test");
+    }
+    Write(kRecords);  // 0644, ours: read
+    RegistryKey key;
+    EXPECT_TRUE(key.OpenMachine("SOFTWARE\\Test"));
+    EXPECT_NE(DescribeRecordsSource("SOFTWARE\\Test").find("key found"), std::string::npos);
+    if (::geteuid() != 0) GTEST_SKIP() << "another owner needs root to give the file away";
+    ASSERT_EQ(::chown(file_.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    EXPECT_FALSE(key.OpenMachine("SOFTWARE\\Test"));
+    EXPECT_NE(DescribeRecordsSource("SOFTWARE\\Test").find("owned by uid 65534"), std::string::npos)
+        << DescribeRecordsSource("SOFTWARE\\Test");
 }
 
 }  // namespace

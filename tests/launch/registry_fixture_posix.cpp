@@ -30,6 +30,8 @@ bool ImportRegistryFile(const std::string& path, std::string& error) {
         error = "cannot write " + RegistryFile().string();
         return false;
     }
+    // Records that others could write are refused, whatever the umask made of the file.
+    std::filesystem::permissions(RegistryFile(), std::filesystem::perms(0644));
     ::setenv(platform::kRegistryFileVariable, RegistryFile().c_str(), 1);
     return true;
 }

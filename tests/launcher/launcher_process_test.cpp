@@ -1,10 +1,14 @@
 // The real LvLauncher program against the stand-in viewer on port 3333: the
 // viewer's installation is recorded in the registry (a registry file, or Wine's
 // registry), the launcher starts it or finds it running, and the viewer's log
-// shows exactly what arrived. The launcher ends with status 0 in every case.
+// shows exactly what arrived. The exit status tells the outcome; peers that stall
+// meet the run's deadline; concurrent launches start one viewer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +19,9 @@
 #include "launch/registry_fixture.h"
 #include "launch/running_viewer.h"
 #include "launch/viewer_copy.h"
+#include "launcher/exit_status.h"
+#include "launcher/log_file.h"
+#include "platform/sync.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/log_line.h"
@@ -113,21 +120,40 @@ protected:
     // Runs LvLauncher with `args`; a viewer it starts takes its flags from viewerArgs.
     // Returns its exit status, or nothing when it did not end in time.
     std::optional<int> RunLauncher(const std::vector<std::string>& args,
-                                   const std::string& viewerArgs = "") {
+                                   const std::string& viewerArgs = "", ChildOptions options = {}) {
         ChildProcess launcher;
-        ChildOptions options;
-        options.environment = {{"VIEWER_SIM_ARGS", viewerArgs}};
-        if (!launcher.Start(ProgramPath("LvLauncher"), args, options)) {
-            ADD_FAILURE() << "LvLauncher did not start: " << launcher.Error();
-            return std::nullopt;
-        }
+        if (!StartLauncher(launcher, args, viewerArgs, std::move(options))) return std::nullopt;
         return launcher.WaitExit(kLauncherTimeout);
     }
 
+    static bool StartLauncher(ChildProcess& launcher, const std::vector<std::string>& args,
+                              const std::string& viewerArgs, ChildOptions options) {
+        options.environment.emplace_back("VIEWER_SIM_ARGS", viewerArgs);
+        if (!launcher.Start(ProgramPath("LvLauncher"), args, options)) {
+            ADD_FAILURE() << "LvLauncher did not start: " << launcher.Error();
+            return false;
+        }
+        return true;
+    }
+
+    // Options that turn the launcher's step log on (into LauncherLog()), with a deadline.
+    ChildOptions Logged(const std::string& deadlineMs = "") const {
+        ChildOptions options;
+        options.environment = {{launcher::kLogFileVariable, LauncherLog()}};
+        if (!deadlineMs.empty()) {
+            options.environment.emplace_back("LV_LAUNCHER_DEADLINE_MS", deadlineMs);
+        }
+        return options;
+    }
+    std::string LauncherLog() const { return dir_.File("launcher.log"); }
+    std::string LauncherLogText() const { return ReadWholeFile(LauncherLog()).value_or(""); }
+
     // Starts the viewer copy itself, listening on `port`, logging to OwnLog().
-    void StartOwnViewer(const std::string& port) {
+    void StartOwnViewer(const std::string& port, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--port", port};
+        args.insert(args.end(), more.begin(), more.end());
         std::string error;
-        ASSERT_TRUE(StartViewerCopy(own_, viewer_, dir_, {"--port", port}, true, error)) << error;
+        ASSERT_TRUE(StartViewerCopy(own_, viewer_, dir_, args, true, error)) << error;
     }
     std::string OwnLog() const { return dir_.File("own-viewer.log"); }
 
@@ -151,6 +177,7 @@ struct LinkCase {
     std::vector<std::string> args;
     std::vector<Command> expected;  // nothing: the launcher must not connect at all
     bool connects;
+    int status = launcher::kDelivered;
 };
 
 // Links one after the other against a viewer that already runs: each launcher
@@ -174,7 +201,14 @@ TEST_F(LauncherProcessTest, RunningViewerReceivesExactlyTheLinksCommands) {
         {{"a"}, {{"OPEN_SCENARIO", "'a'"}}, true},
         {{"lwtp://o'brien/x.lws?y=5"},
          {{"MOVE_TO", "33, 'L', 0.000, 10000005.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}},
-         true},
+         true,
+         launcher::kBadLink},
+        // Control bytes in the path: no OPEN_SCENARIO (no command smuggled in), MOVE_TO goes.
+        {{"lwtp://a)\nEXE EVIL(x)\n?x=1e400&targetx=-0&targety=5"},
+         {{"MOVE_TO", "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}},
+         true,
+         launcher::kBadLink},
+        {{"lwtp://a\x1b\x7f"}, {}, true, launcher::kBadLink},
         {{"a?b?c"}, {{"OPEN_SCENARIO", "'a'"}, {"MOVE_TO", defaults}}, true},
         {{"lwtp://d/x y.lws?&&&"},
          {{"OPEN_SCENARIO", "'lvtp://d/x y.lws'"}, {"MOVE_TO", defaults}},
@@ -186,7 +220,7 @@ TEST_F(LauncherProcessTest, RunningViewerReceivesExactlyTheLinksCommands) {
     };
     std::vector<std::vector<Command>> expected;
     for (const LinkCase& c : cases) {
-        EXPECT_EQ(RunLauncher(c.args), 0) << (c.args.empty() ? "(no argument)" : c.args[0]);
+        EXPECT_EQ(RunLauncher(c.args), c.status) << (c.args.empty() ? "(no argument)" : c.args[0]);
         if (c.connects) {
             expected.push_back(c.expected);
         }
@@ -197,29 +231,220 @@ TEST_F(LauncherProcessTest, RunningViewerReceivesExactlyTheLinksCommands) {
 }
 
 // The viewer runs but does not listen on 3333: after its connect attempts the
-// launcher sends nothing (the bridge refuses MOVE_TO) and still ends with 0.
-TEST_F(LauncherProcessTest, UnreachableViewerEndsNormally) {
+// launcher sends nothing (the bridge refuses MOVE_TO) and says it could not connect.
+TEST_F(LauncherProcessTest, UnreachableViewerEndsWithCannotConnect) {
     RegisterCompact(viewer_);
     StartOwnViewer("0");
-    EXPECT_EQ(RunLauncher({kSpecLink}), 0);
+    EXPECT_EQ(RunLauncher({kSpecLink}), launcher::kCannotConnect);
     EXPECT_EQ(CountLines(OwnLog(), "CONNECT"), 0u);
     EXPECT_EQ(CountProcessesOf(viewer_), 1);
 }
 
 // The viewer cannot be started (its executable is missing) or is not installed.
-TEST_F(LauncherProcessTest, ViewerThatCannotBeStartedEndsNormally) {
+TEST_F(LauncherProcessTest, ViewerThatCannotBeStartedEndsWithCannotStart) {
     RegisterCompact(dir_.File("missing-viewer"));
     const std::string log = dir_.File("started-viewer.log");
-    EXPECT_EQ(RunLauncher({kSpecLink}, "--log " + log), 0);
+    EXPECT_EQ(RunLauncher({kSpecLink}, "--log " + log), launcher::kCannotStart);
     EXPECT_FALSE(ReadWholeFile(log).has_value());
 }
 
-TEST_F(LauncherProcessTest, ViewerNotInstalledEndsNormally) {
+TEST_F(LauncherProcessTest, ViewerNotInstalledEndsWithNotInstalled) {
     RegisterCompact(viewer_, "Cloister");
     const std::string log = dir_.File("started-viewer.log");
-    EXPECT_EQ(RunLauncher({kSpecLink}, "--log " + log), 0);
+    EXPECT_EQ(RunLauncher({kSpecLink}, "--log " + log, Logged()), launcher::kNotInstalled);
     EXPECT_EQ(CountProcessesOf(viewer_), 0);
     EXPECT_FALSE(ReadWholeFile(log).has_value());
+    EXPECT_NE(LauncherLogText().find("-14 (Lumarra3D is not installed)"), std::string::npos)
+        << LauncherLogText();
+}
+
+// A record whose path is relative would start whatever has that name in the
+// launcher's current directory (the browser's): it is not started.
+TEST_F(LauncherProcessTest, RelativeViewerPathIsNotStarted) {
+    const std::string relative = CopyViewerSim(dir_, "relviewer");
+    ASSERT_FALSE(relative.empty());
+    const std::string name = relative.substr(relative.find_last_of("/\\") + 1);
+    RegisterCompact(name);
+    ChildOptions options = Logged();
+    options.workingDirectory = dir_.Path().string();
+    EXPECT_EQ(RunLauncher({kSpecLink}, "", options), launcher::kCannotStart);
+    EXPECT_EQ(CountProcessesOf(relative), 0);
+    EXPECT_NE(LauncherLogText().find("not absolute"), std::string::npos) << LauncherLogText();
+}
+
+// A records file that others could write (it chooses the program every link starts)
+// is refused, and the log says why. Where the records are Windows' registry there is
+// no such file.
+TEST_F(LauncherProcessTest, UnsafeRecordsFileIsRefused) {
+    RegisterCompact(viewer_);
+    const char* file = std::getenv("LV_REGISTRY_FILE");
+    if (file == nullptr) GTEST_SKIP() << "the records are in the system registry here";
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged()), launcher::kNotInstalled);
+    EXPECT_EQ(CountProcessesOf(viewer_), 0);
+    EXPECT_NE(LauncherLogText().find("refused: writable by group or others (mode 0666)"),
+              std::string::npos)
+        << LauncherLogText();
+    fs::permissions(file, fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(RunLauncher({kSpecLink}, "--exit-after 1"), launcher::kDelivered);
+}
+
+// With the log asked for, every step is written: the link, the records, the record
+// and viewer chosen, each result with its English text, the exit status.
+TEST_F(LauncherProcessTest, StepLogTellsEveryStep) {
+    RegisterCompact(viewer_);
+    StartOwnViewer("3333");
+    EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged()), launcher::kDelivered);
+    const std::string text = LauncherLogText();
+    for (const std::string& step :
+         {std::string("link: ") + kSpecLink, std::string("records: "),
+          std::string("installation: record 1, Compact 1.0.0.0, path ") + viewer_,
+          std::string("viewer: running"),
+          std::string("launch and connect to 127.0.0.1:3333: 0 (Operation has been successfully "
+                      "completed)"),
+          "send OPEN_SCENARIO(" + kSpecOpen.args + "): 0 (",
+          "send MOVE_TO(" + kSpecMove.args + "): 0 (", std::string("exit status 0 (delivered)")}) {
+        EXPECT_NE(text.find(step), std::string::npos) << "missing: " << step << "\n" << text;
+    }
+}
+
+// A full log file is moved aside to "<name>.old" when a run opens it.
+TEST_F(LauncherProcessTest, StepLogStaysBounded) {
+    RegisterCompact(viewer_, "Cloister");
+    const std::string full(static_cast<std::size_t>(launcher::kLogFileLimit), 'x');
+    ASSERT_TRUE(WriteWholeFile(LauncherLog(), full));
+    EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged()), launcher::kNotInstalled);
+    EXPECT_EQ(ReadWholeFile(LauncherLog() + ".old").value_or("").size(), full.size());
+    const std::string text = LauncherLogText();
+    EXPECT_LT(text.size(), 4096u);
+    EXPECT_NE(text.find("exit status 3 (not installed)"), std::string::npos) << text;
+}
+
+// --help and --version answer on standard output and touch nothing else: the viewer
+// that runs sees no connection from them.
+TEST_F(LauncherProcessTest, HelpAndVersionAnswerWithoutTheNetwork) {
+    RegisterCompact(viewer_);
+    StartOwnViewer("3333");
+    for (const char* option : {"--help", "--version"}) {
+        ChildOptions options;
+        options.stdoutPath = dir_.File("answer.txt");
+        EXPECT_EQ(RunLauncher({option}, "", options), 0) << option;
+        const std::string answer = ReadWholeFile(options.stdoutPath).value_or("");
+        EXPECT_NE(
+            answer.find(std::string(option) == "--help" ? "usage: LvLauncher" : "LvLauncher "),
+            std::string::npos)
+            << answer;
+    }
+    // A link afterwards is the first and only connection the viewer sees.
+    EXPECT_EQ(RunLauncher({kSpecLink}), launcher::kDelivered);
+    ASSERT_TRUE(WaitForDisconnects(OwnLog(), 1));
+    const std::vector<std::vector<Command>> expected = {{kSpecOpen, kSpecMove}};
+    EXPECT_EQ(CommandsByConnection(OwnLog()), expected);
+}
+
+// A viewer that accepts and never answers: the launcher ends at its deadline with
+// its own status and says why; it does not stay behind.
+TEST_F(LauncherProcessTest, SilentViewerMeetsTheDeadline) {
+    RegisterCompact(viewer_);
+    StartOwnViewer("3333", {"--answer-delay-ms", "600000"});  // answers after ten minutes
+    EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged("2000")), launcher::kDeadlinePassed);
+    EXPECT_NE(LauncherLogText().find("deadline: 2000 ms passed"), std::string::npos)
+        << LauncherLogText();
+}
+
+// A peer that answers one byte a second never completes an answer: the deadline holds.
+TEST_F(LauncherProcessTest, TricklingPeerMeetsTheDeadline) {
+    RegisterCompact(viewer_);
+    StartOwnViewer("0");  // the installed viewer runs, so the launcher starts nothing
+    RawPeerServer server;
+    ASSERT_TRUE(server.Listen(3333));
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        RawConnection link = server.Accept(kLauncherTimeout);
+        // The start of a long RET frame, one byte at a time, for as long as it is read.
+        const std::string frame =
+            std::string("\xE8\x03\x00\x00", 4) + "RET 0,990," + std::string(990, 'a');
+        for (std::size_t i = 0; link.Valid() && !stop && i < frame.size(); ++i) {
+            if (!link.Send(frame.substr(i, 1))) break;
+            std::this_thread::sleep_for(1s);
+        }
+    });
+    EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged("2000")), launcher::kDeadlinePassed);
+    stop = true;
+    peer.join();
+    EXPECT_NE(LauncherLogText().find("deadline: 2000 ms passed"), std::string::npos)
+        << LauncherLogText();
+}
+
+// Waits (bounded) until the step log holds `count` lines with `text`.
+bool WaitForLogLines(const std::string& path, const std::string& text, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + kLogTimeout;
+    for (;;) {
+        const std::string log = ReadWholeFile(path).value_or("");
+        std::size_t found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + 1)) {
+            ++found;
+        }
+        if (found >= count) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Looking for the viewer and starting it happen under the machine-wide lock: while
+// another process holds it, a launch starts nothing (here it meets its deadline).
+TEST_F(LauncherProcessTest, ViewerIsStartedOnlyUnderTheStartLock) {
+    RegisterCompact(viewer_);
+    platform::MachineLock held;
+    ASSERT_TRUE(held.Acquire("Lumarra3D.ViewerStart", 0));
+    EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged("3000")), launcher::kDeadlinePassed);
+    EXPECT_EQ(CountProcessesOf(viewer_), 0);
+    held.Release();
+    const std::string log = dir_.File("started-viewer.log");
+    EXPECT_EQ(RunLauncher({kSpecLink}, "--log " + log + " --exit-after 1"), launcher::kDelivered);
+    ASSERT_TRUE(WaitForDisconnects(log, 1));
+}
+
+// Two links clicked together with no viewer running: one viewer is started and both
+// links' commands reach it. The test holds the start lock until both launches have
+// found the viewer missing, so that both then meet at the lock.
+TEST_F(LauncherProcessTest, ConcurrentLinksStartOneViewer) {
+    RegisterCompact(viewer_);
+    const std::string log = dir_.File("started-viewer.log");
+    const char* const second = "lwtp://demo/second.lws?x=1";
+    platform::MachineLock held;
+    ASSERT_TRUE(held.Acquire("Lumarra3D.ViewerStart", 0));
+    ChildProcess a;
+    ChildProcess b;
+    ChildOptions optionsA = Logged();
+    optionsA.stderrPath = dir_.File("a.err");  // a started viewer writes here too (Linux)
+    ChildOptions optionsB = Logged();
+    optionsB.stderrPath = dir_.File("b.err");
+    ASSERT_TRUE(StartLauncher(a, {kSpecLink}, "--log " + log + " --exit-after 2", optionsA));
+    ASSERT_TRUE(StartLauncher(b, {second}, "--log " + log + " --exit-after 2", optionsB));
+    EXPECT_TRUE(WaitForLogLines(LauncherLog(), "viewer: not running", 2)) << LauncherLogText();
+    held.Release();
+    EXPECT_EQ(a.WaitExit(kLauncherTimeout), launcher::kDelivered);
+    EXPECT_EQ(b.WaitExit(kLauncherTimeout), launcher::kDelivered);
+    ASSERT_TRUE(WaitForDisconnects(log, 2)) << ReadWholeFile(log).value_or("(no log)");
+    EXPECT_EQ(CountLines(log, "LISTEN"), 1u);
+    const std::vector<std::vector<Command>> got = CommandsByConnection(log);
+    const std::vector<Command> first = {kSpecOpen, kSpecMove};
+    const std::vector<Command> other = {
+        {"OPEN_SCENARIO", "'lvtp://demo/second.lws'"},
+        {"MOVE_TO", "33, 'L', 1.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}};
+    const std::vector<std::vector<Command>> oneOrder = {first, other};
+    const std::vector<std::vector<Command>> otherOrder = {other, first};
+    EXPECT_TRUE(got == oneOrder || got == otherOrder) << ReadWholeFile(log).value_or("");
+    // A second viewer would have failed to listen and said so on the stream it inherited.
+    for (const char* err : {"a.err", "b.err"}) {
+        const std::string text = ReadWholeFile(dir_.File(err)).value_or("");
+        EXPECT_EQ(text.find("cannot listen"), std::string::npos) << err << ": " << text;
+    }
+    EXPECT_TRUE(WaitForProcessCount(viewer_, 0));
 }
 
 }  // namespace

@@ -84,7 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OpenCase{"lvtp://demo/harbour.lws", "'lvtp://demo/harbour.lws'"},
                     OpenCase{"", "''"}, OpenCase{"lv", "'lv'"},
                     OpenCase{"lvtp://a b\"c%27", "'lvtp://a b\"c%27'"},
-                    OpenCase{"lvtp://o'brien/x.lws", std::nullopt}, OpenCase{"'", std::nullopt}));
+                    OpenCase{"lvtp://o'brien/x.lws", std::nullopt}, OpenCase{"'", std::nullopt},
+                    // Control bytes would end the quoted text or the command line early.
+                    OpenCase{"lvtp://a)\nEXE EVIL(x)\n", std::nullopt},
+                    OpenCase{"lvtp://a\rb", std::nullopt},
+                    OpenCase{"lvtp://a\x1b[2J", std::nullopt},
+                    OpenCase{"lvtp://a\x01", std::nullopt}, OpenCase{"lvtp://a\x7f", std::nullopt},
+                    OpenCase{"lvtp://a\tb", std::nullopt}, OpenCase{"\x1f", std::nullopt},
+                    // Bytes from 0x80 up are characters of the code page; 0x20 and 0x7E pass.
+                    OpenCase{"lvtp://\x80\xff ~", "'lvtp://\x80\xff ~'"}));
+
+TEST(OpenScenarioArgumentTest, EveryByteBelowSpaceAndDeleteIsRefused) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string path = std::string("lvtp://a") + static_cast<char>(byte) + "b";
+        const bool control = byte < 0x20 || byte == 0x7F || byte == '\'';
+        EXPECT_EQ(OpenScenarioArgument(path).has_value(), !control) << "byte " << byte;
+    }
+}
 
 }  // namespace
 }  // namespace lv::launcher

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "launcher/camera_request.h"
 #include "launcher/move_to.h"
@@ -22,8 +23,38 @@ struct MoveToCase {
 
 class MoveToArgumentTest : public testing::TestWithParam<MoveToCase> {};
 
+// "-"? digits "." three digits: how "%.3f" writes a finite number.
+bool IsFiniteFixed3(std::string field) {
+    if (!field.empty() && field[0] == '-') field.erase(0, 1);
+    const std::size_t point = field.find('.');
+    if (point == 0 || point == std::string::npos || field.size() - point != 4) return false;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (i != point && (field[i] < '0' || field[i] > '9')) return false;
+    }
+    return true;
+}
+
+// Ten fields, each finite: no "inf" or "nan" and exactly three decimals where fixed.
+void ExpectTenFiniteFields(const std::string& argument) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = argument.find(", ", at);
+        fields.push_back(argument.substr(at, comma - at));
+        if (comma == std::string::npos) break;
+        at = comma + 2;
+    }
+    ASSERT_EQ(fields.size(), 10u) << argument;
+    for (int f : {2, 3, 5, 6, 7, 8}) {
+        EXPECT_TRUE(IsFiniteFixed3(fields[f])) << fields[f] << " in " << argument;
+    }
+}
+
 TEST_P(MoveToArgumentTest, FormatsTheTenFields) {
-    EXPECT_EQ(MoveToFor(GetParam().query), GetParam().argument);
+    const std::string argument = MoveToFor(GetParam().query);
+    if (GetParam().argument != nullptr) {
+        EXPECT_EQ(argument, GetParam().argument);
+    }
+    ExpectTenFiniteFields(argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,8 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
         MoveToCase{"x=1234567.8915&z=1e15",
                    "33, 'L', 1234567.891, 10000000.000, 1, 1000000000000000.000, 0.000, 15.000, "
                    "0.000, 0"},
+        // Numbers that are not finite count as absent: ten finite fields always.
         MoveToCase{"heading=1e400",
-                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, inf, 15.000, 0.000, 0"}));
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"x=1e400&targetx=1e400",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"x=-1.7976931348623157e308&targetx=1.7976931348623157e308&y=1e308", nullptr},
+        // A heading that would print as -0.000 prints as 0.000.
+        MoveToCase{"targetx=-0&targety=5",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"heading=-0.0004",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+        MoveToCase{"heading=-0.0005001",
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, -0.001, 15.000, 0.000, 0"}));
 
 // Every fixed field is written as the C library's "%.3f" writes it in the C locale.
 TEST(MoveToArgumentTest, FixedFieldsMatchPrintfInTheCLocale) {

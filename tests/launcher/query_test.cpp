@@ -77,23 +77,26 @@ TEST_P(ParseQueryTest, FillsTheRequestFromTheDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, ParseQueryTest,
-    testing::Values(QueryCase{"", kDefaults}, QueryCase{"&&&", kDefaults},
-                    QueryCase{"b?c", kDefaults},
-                    QueryCase{"x=1&y=2&z=3&targetx=4&targety=5&pitch=6&heading=7",
-                              With(1, 2, 3, 4, 5, 6, 7)},
-                    QueryCase{"X=5&TargetY=3&PITCH=1&hEaDiNg=2", With(5, 0, 1000, 0, 3, 1, 2)},
-                    QueryCase{"x=1%2E5", With(1, 0, 1000, 0, 0, 15, 0)},
-                    QueryCase{"z=abc", With(0, 0, 0, 0, 0, 15, 0)},
-                    QueryCase{"pitch=", With(0, 0, 1000, 0, 0, 0, 0)},
-                    QueryCase{"x=1.5e2", With(150, 0, 1000, 0, 0, 15, 0)},
-                    QueryCase{"x=1&x=2", With(2, 0, 1000, 0, 0, 15, 0)},
-                    QueryCase{"x=2&X=1", With(1, 0, 1000, 0, 0, 15, 0)},
-                    QueryCase{"&x=1&&y=2&", With(1, 2, 1000, 0, 0, 15, 0)},
-                    QueryCase{"x=1=2", With(1, 0, 1000, 0, 0, 15, 0)},
-                    QueryCase{"x= -4", With(-4, 0, 1000, 0, 0, 15, 0)},
-                    // Names count only as a whole, and only the seven.
-                    QueryCase{"xx=1&x_=2& x=3&targ=4&=5&x", kDefaults},
-                    QueryCase{"heading=30&targetx=10", With(0, 0, 1000, 10, 0, 15, 30)}));
+    testing::Values(
+        QueryCase{"", kDefaults}, QueryCase{"&&&", kDefaults}, QueryCase{"b?c", kDefaults},
+        QueryCase{"x=1&y=2&z=3&targetx=4&targety=5&pitch=6&heading=7", With(1, 2, 3, 4, 5, 6, 7)},
+        QueryCase{"X=5&TargetY=3&PITCH=1&hEaDiNg=2", With(5, 0, 1000, 0, 3, 1, 2)},
+        QueryCase{"x=1%2E5", With(1, 0, 1000, 0, 0, 15, 0)},
+        QueryCase{"z=abc", With(0, 0, 0, 0, 0, 15, 0)},
+        QueryCase{"pitch=", With(0, 0, 1000, 0, 0, 0, 0)},
+        QueryCase{"x=1.5e2", With(150, 0, 1000, 0, 0, 15, 0)},
+        QueryCase{"x=1&x=2", With(2, 0, 1000, 0, 0, 15, 0)},
+        QueryCase{"x=2&X=1", With(1, 0, 1000, 0, 0, 15, 0)},
+        QueryCase{"&x=1&&y=2&", With(1, 2, 1000, 0, 0, 15, 0)},
+        QueryCase{"x=1=2", With(1, 0, 1000, 0, 0, 15, 0)},
+        QueryCase{"x= -4", With(-4, 0, 1000, 0, 0, 15, 0)},
+        // Names count only as a whole, and only the seven.
+        QueryCase{"xx=1&x_=2& x=3&targ=4&=5&x", kDefaults},
+        QueryCase{"heading=30&targetx=10", With(0, 0, 1000, 10, 0, 15, 30)},
+        // A number that is not finite counts as absent.
+        QueryCase{"x=1e400&targetx=-1e400&z=1e999&pitch=-1e400&heading=1e400", kDefaults},
+        QueryCase{"x=5&x=1e400", With(5, 0, 1000, 0, 0, 15, 0)},
+        QueryCase{"x=1.7976931348623157e308", With(1.7976931348623157e308, 0, 1000, 0, 0, 15, 0)}));
 
 struct HeadingCase {
     const char* query;
@@ -123,7 +126,18 @@ INSTANTIATE_TEST_SUITE_P(Queries, CompleteHeadingTest,
                                          // The heading uses y as given, not the offset one.
                                          HeadingCase{"y=5&targetx=5&targety=10", 45},
                                          // A target far ahead, a hair to the left.
-                                         HeadingCase{"targetx=-2&targety=1e308", 0}));
+                                         HeadingCase{"targetx=-2&targety=1e308", 0},
+                                         // atan2(-0, 5) is -0; the heading is a plain 0.
+                                         HeadingCase{"targetx=-0&targety=5", 0}));
+
+TEST(CompleteHeadingTest, NeverNegativeZero) {
+    for (const char* query :
+         {"targetx=-0&targety=5", "x=1&targetx=1&targety=3", "targety=1e-300"}) {
+        const double heading = CompleteHeading(ParseQuery(query)).heading;
+        EXPECT_EQ(heading, 0.0) << query;
+        EXPECT_FALSE(std::signbit(heading)) << query;
+    }
+}
 
 TEST(HeadingTowardsTest, StaysInTheFullCircle) {
     // Multiples of 360 give sin() a tiny value of either sign: a heading just

@@ -1,0 +1,52 @@
+#include "launcher/command_line.h"
+
+#include <cstring>
+
+#include "launcher/deadline.h"
+#include "launcher/exit_status.h"
+#include "launcher/log_file.h"
+
+#ifndef LV_VERSION
+#define LV_VERSION "unknown"
+#endif
+
+namespace lv::launcher {
+namespace {
+
+std::string HelpText() {
+    std::string text =
+        "usage: LvLauncher LINK\n"
+        "       LvLauncher --help | --version\n"
+        "\n"
+        "Opens an lwtp:// link in the Lumarra3D viewer: starts the viewer when it does\n"
+        "not run, connects to it on 127.0.0.1:3333 and sends OPEN_SCENARIO and, when\n"
+        "the link has a query, MOVE_TO. See docs/links.md.\n"
+        "\n"
+        "Environment:\n"
+        "  " +
+        std::string(kLogFileVariable) +
+        "=FILE         write one line per step to FILE\n"
+        "  " +
+        std::string(kDeadlineVariable) + "=N     deadline of the whole run in ms (default " +
+        std::to_string(kDefaultDeadlineMs) +
+        ")\n"
+        "\n"
+        "Exit status:\n";
+    for (ExitStatus status : {kDelivered, kBadLink, kNotInstalled, kCannotStart, kCannotConnect,
+                              kDeadlinePassed, kNotDelivered}) {
+        text += "  " + std::to_string(status) + "  " + StatusName(status) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> OptionAnswer(int argc, const char* const* argv) {
+    if (argc < 2 || argv[1] == nullptr) return std::nullopt;
+    if (std::strcmp(argv[1], "--help") == 0) return HelpText();
+    if (std::strcmp(argv[1], "--version") == 0)
+        return std::string("LvLauncher ") + LV_VERSION + "\n";
+    return std::nullopt;
+}
+
+}  // namespace lv::launcher

@@ -1,0 +1,14 @@
+// The launcher's own look at the installation records, for its step log: which
+// record a launch chooses and whether its viewer runs. It reads what the library
+// reads, the same way, so the log shows why a launch failed before it is tried.
+#pragma once
+
+#include <cstdint>
+
+#include "launcher/step_log.h"
+
+namespace lv::launcher {
+
+void ReportInstallation(std::int32_t productId, StepLog& log);
+
+}  // namespace lv::launcher
