@@ -251,6 +251,7 @@ class Desktop:
             f.write("REGEDIT4\n\n[%s]\n\"Total\"=dword:00000001\n\n[%s\\0]\n"
                     "\"AppName\"=\"Compact\"\n\"Version\"=\"1.0.0.0\"\n\"Path\"=\"%s\"\n"
                     "\"Language\"=\"en\"\n" % (PRODUCTS_KEY, PRODUCTS_KEY, self.viewer))
+        os.chmod(self.path("registry.reg"), 0o644)  # records others could write are refused
         os.makedirs(self.path("system", "applications", "lumarra"), exist_ok=True)
         with open(self.path("system", "applications", "lumarra", "viewer.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Lumarra3D\nExec=%s %%u\n"
