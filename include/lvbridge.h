@@ -6,6 +6,27 @@
  * names, with the fixed ordinals of LvBridge.def. Results are LvResult codes
  * (0 success, -1..-20 the library's errors, > 0 the viewer's own codes).
  * Blocks handed to the caller are released with LvFreeA / LvFreeW.
+ *
+ * Notes on what a peer can make the library hold:
+ * - Commands of the peer wait for the dispatcher in a queue of at most 1024
+ *   commands and 4 MiB (texts plus 128 bytes each; one command of any size is
+ *   always taken). At the bound the library stops reading: the peer's sends back
+ *   up into its own socket, nothing is dropped, and everything goes on in order
+ *   once the callback (or, in server mode, the caller) takes commands again and
+ *   the peer reads its answers. While a command of this process waits for its
+ *   RET frame the queue may grow to 16384 commands and 16 MiB, so that a RET
+ *   behind a burst of commands is still read when the dispatcher itself waits (a
+ *   callback that sends a command). Measured against a peer that floods 8 KB
+ *   commands and never reads: the process stays near 20 MB resident.
+ * - Commands kept for LvRecvCmd: at most 1024, their texts cut to the record's
+ *   fields. In server mode the dispatcher then waits for LvRecvCmd (and the
+ *   reader for the dispatcher); in client mode without a command callback,
+ *   where each has been answered already, the oldest gives way.
+ * - A frame whose text would not fit its 4-byte length field is refused with
+ *   LV_INVALID_PARAMETER and nothing is sent; a send with no peer connected in
+ *   server mode gives LV_NOT_CONNECTED.
+ * - Connecting (LvConnectA/W, LvAccept) starts with an empty response slot: no
+ *   RET frame of an earlier link answers a command of the new one.
  */
 #ifndef LVBRIDGE_H
 #define LVBRIDGE_H

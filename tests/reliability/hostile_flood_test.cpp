@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -132,6 +134,8 @@ protected:
 };
 
 void ExpectResidentBelowLimit(std::uint64_t peak) {
+    std::cout << "[ measured ] " << (kLimitGrowthOnly ? "growth of the " : "")
+              << "peak resident size: " << (peak >> 10) << " kB" << std::endl;
 #ifdef _WIN32
     (void)peak;  // no /proc under Wine: the stall alone shows the back-pressure
 #else
@@ -150,6 +154,8 @@ TEST_F(HostileFlood, SlowCallbackHoldsThePeerBackAndEverythingIsServedInOrderAft
     std::optional<int> sent = WaitStalled();
     ASSERT_TRUE(sent.has_value()) << "the whole flood went in: nothing held the peer back";
     EXPECT_LT(*sent, kFloodCount);
+    std::cout << "[ measured ] the peer stalled after " << *sent << " of " << kFloodCount
+              << " frames" << std::endl;
     ExpectResidentBelowLimit(peak.Stop());
 
     Log().SetHold(false);
@@ -228,6 +234,60 @@ TEST_F(HostileFlood, CallbackCommandGetsItsAnswerBehindAQueueAtItsBound) {
         const std::string& args = Log().commands[i].second;
         ASSERT_EQ(args.substr(0, args.find(',')), std::to_string(i));
     }
+}
+
+}  // namespace
+}  // namespace lv::test
+
+namespace lv::test {
+namespace {
+
+// Server mode: a client floods commands while the caller polls late. The kept
+// commands and the dispatcher's queue stop at their bounds, the client's sends
+// back up, and every command is still taken, once and in order.
+TEST(HostileServerFlood, CallerThatPollsLateLosesNothing) {
+    const int count = Rounds(20000, 4000);
+    const std::string padding(600, 'p');  // 12 MB in all: more than the sockets hold
+    RawPeerServer probe;
+    ASSERT_TRUE(probe.Listen(0));
+    const std::uint16_t port = probe.Port();
+    probe.Close();
+    ASSERT_EQ(LvConnectAsServer(port, 0), LV_OK);
+    RawConnection client = RawClient::Connect(port);
+    ASSERT_TRUE(client.Valid());
+    ASSERT_TRUE(WaitUntil([] { return LvAccept() == LV_OK; }));
+
+    ResidentPeak peak;
+    std::atomic<int> sent{0};
+    std::thread flooder([&] {
+        for (int i = 0; i < count; ++i) {
+            if (!client.SendFrame("EXE C(" + std::to_string(i) + "," + padding + ")\n")) return;
+            ++sent;
+        }
+    });
+    struct JoinOnFailure {
+        std::thread& thread;
+        ~JoinOnFailure() {
+            if (!thread.joinable()) return;
+            LvDisconnect();  // a send blocked on the full socket fails
+            thread.join();
+        }
+    } joinOnFailure{flooder};
+    // The caller starts late: more than both bounds' worth has been sent first.
+    ASSERT_TRUE(WaitUntil([&] { return sent >= 3000; }, kFloodWait));
+    LvReceivedCommand record;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(WaitUntil([&] { return LvRecvCmd(&record) == 1; }, kFloodWait))
+            << "command " << i << " never came";
+        std::string args(record.arguments, strnlen(record.arguments, sizeof record.arguments));
+        ASSERT_EQ(args.substr(0, args.find(',')), std::to_string(i));
+        ASSERT_EQ(args.size(), sizeof record.arguments);  // cut at the field's end
+    }
+    flooder.join();
+    EXPECT_EQ(sent, count);
+    EXPECT_EQ(LvRecvCmd(&record), 0);
+    ExpectResidentBelowLimit(peak.Stop());
+    EXPECT_EQ(LvDisconnect(), LV_OK);
 }
 
 }  // namespace
