@@ -147,7 +147,10 @@ void RequestDispatcher::Run() {
                 }
                 return;
             }
-            if (message.kind == Command) Serve(message);
+            // Once the connection is closed, commands still queued can be neither
+            // answered nor told apart from those the Broken message would have
+            // discarded: they are dropped now, whenever the reader gets to report it.
+            if (message.kind == Command && channel_->IsConnected()) Serve(message);
         }
     }
 }
