@@ -136,8 +136,11 @@ protected:
 void ExpectResidentBelowLimit(std::uint64_t peak) {
     std::cout << "[ measured ] " << (kLimitGrowthOnly ? "growth of the " : "")
               << "peak resident size: " << (peak >> 10) << " kB" << std::endl;
-#ifdef _WIN32
-    (void)peak;  // no /proc under Wine: the stall alone shows the back-pressure
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+    // No /proc under Wine; under ASan its quarantine keeps every freed block
+    // resident, so the size follows the traffic. The stall and the order are
+    // checked there; the size in the plain and TSan builds.
+    (void)peak;
 #else
     ASSERT_GT(peak, 0u) << "VmRSS not read";
     EXPECT_LT(peak, kResidentLimit) << "peak resident size " << (peak >> 20) << " MB";
