@@ -56,6 +56,27 @@
  *
  * The wire protocol is described in docs/protocol.md, the link format in
  * docs/links.md; working programs are in examples/.
+ *
+ * @par What a peer can make the library hold
+ * - Commands of the peer wait for the dispatcher in a queue of at most 1024
+ *   commands and 4 MiB (texts plus 128 bytes each; one command of any size is
+ *   always taken). At the bound the library stops reading: the peer's sends back
+ *   up into its own socket, nothing is dropped, and everything goes on in order
+ *   once the callback (or, in server mode, the caller) takes commands again and
+ *   the peer reads its answers. While a command of this process waits for its
+ *   RET frame the queue may grow to 16384 commands and 16 MiB, so that a RET
+ *   behind a burst of commands is still read when the dispatcher itself waits (a
+ *   callback that sends a command). Measured against a peer that floods 8 KB
+ *   commands and never reads: the process stays near 20 MB resident.
+ * - Commands kept for LvRecvCmd(): at most 1024, their texts cut to the record's
+ *   fields. In server mode the dispatcher then waits for LvRecvCmd() (and the
+ *   reader for the dispatcher); in client mode without a command callback,
+ *   where each has been answered already, the oldest gives way.
+ * - A frame whose text would not fit its 4-byte length field is refused with
+ *   LV_INVALID_PARAMETER and nothing is sent; a send with no peer connected in
+ *   server mode gives LV_NOT_CONNECTED.
+ * - Connecting (LvConnectA/W, LvAccept) starts with an empty response slot: no
+ *   RET frame of an earlier link answers a command of the new one.
  */
 #ifndef LVBRIDGE_H
 #define LVBRIDGE_H
@@ -297,7 +318,9 @@ LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
  *  sends becomes the last response only while a command waits for one.
  *  @param bytes The bytes to send.
  *  @param length Their count.
- *  @return #LV_OK; #LV_COMMUNICATION_BROKEN when not connected or the send failed. */
+ *  @return #LV_OK; #LV_INVALID_PARAMETER when @p bytes is NULL with a length above 0;
+ *          #LV_NOT_CONNECTED when listening with no peer connected;
+ *          #LV_COMMUNICATION_BROKEN when not connected otherwise or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length);
 
 /* ---- server mode (ordinals 33-39, 41, 43): bridge/services/server_mode.cpp ---- */
@@ -349,7 +372,10 @@ LVBRIDGE_EXPORT LvResult LVAPI LvReadRawPetition(char** text, uint32_t* length);
  *         reads a negative one as #LV_INVALID_RESPONSE).
  *  @param data The answer's bytes (may be NULL when @p length is 0).
  *  @param length Their count.
- *  @return #LV_OK; #LV_COMMUNICATION_BROKEN when not connected or the send failed. */
+ *  @return #LV_OK; #LV_INVALID_PARAMETER when the frame would not fit its 4-byte
+ *          length field (nothing is sent) or @p data is NULL with a length above 0;
+ *          #LV_NOT_CONNECTED when listening with no peer connected;
+ *          #LV_COMMUNICATION_BROKEN when not connected otherwise or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetCmd(int32_t code, const void* data, uint32_t length);
 /** @brief LvSendRetCmd() with a NUL-terminated text.
  *  @param code As LvSendRetCmd().

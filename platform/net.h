@@ -34,8 +34,13 @@ void Close(SocketHandle s);
 
 // Bytes sent (possibly fewer than asked), or -1 on error. Never raises SIGPIPE.
 int Send(SocketHandle s, const void* data, int length);
-// Bytes received, 0 when the peer closed, -1 on error.
+// Bytes received, 0 when the peer closed, -1 on error. A failed receive sets
+// the last error through ReceiveError.
 int Receive(SocketHandle s, void* data, int length, bool peek);
+// What a receive that failed with the system's code (errno, WSAGetLastError)
+// reports: WouldBlock, Other for an interrupted call (receive again), and for
+// every other code one that ends the link (a code without its own value: NetReset).
+NetError ReceiveError(int systemCode);
 
 // The error of the last failed call on this thread, and a way to set it (tests).
 NetError LastError();

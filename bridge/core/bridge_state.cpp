@@ -26,6 +26,8 @@ struct BridgeObjects {
         channel.CloseConnection();
         reader.Join();
         dispatcher.Join();
+        // The dispatcher (owner of the signal) goes before the channel.
+        channel.SetCloseSignal(nullptr);
     }
 };
 
@@ -48,6 +50,8 @@ std::int32_t LinkBridgeObjects() {
     if (objects.objectsLinked) return Ok;
     objects.reader.Link(&objects.dispatcher, &objects.channel, &objects.responses);
     objects.dispatcher.SetChannel(&objects.channel);
+    objects.channel.SetCloseSignal(&objects.dispatcher.ReaderRoomSignal());
+    objects.responses.SetWaitSignal(&objects.dispatcher.ReaderRoomSignal());
     objects.objectsLinked = true;
     return Ok;
 }
@@ -58,6 +62,8 @@ char* ProductVersionCache() { return objects.versionCache; }
 void EmptyVersionCache() { objects.versionCache[0] = 0; }
 
 void StartConnectionThreads() {
+    // Nothing of an earlier link may answer a command of this one.
+    objects.responses.Reset();
     objects.dispatcher.Start();
     objects.reader.Start();
 }

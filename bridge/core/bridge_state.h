@@ -37,7 +37,7 @@ bool ObjectsLinked();
 char* ProductVersionCache();
 void EmptyVersionCache();
 
-// Starts the dispatcher, then the reader, for a fresh connection.
+// Empties the response slot, then starts the dispatcher and the reader for a fresh connection.
 void StartConnectionThreads();
 // Joins the reader, then the dispatcher (threads of a link that has ended).
 void JoinConnectionThreads();

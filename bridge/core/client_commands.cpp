@@ -109,6 +109,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseW(uint32_t* length, LvWChar** te
 LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void) { return Dispatcher().TakeBroken(); }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length) {
+    if (bytes == nullptr && length > 0) return InvalidParameter;
     return Channel().Send(bytes, length);
 }
 

@@ -23,14 +23,20 @@ bool HasTag(const char* bytes, std::uint32_t length, const char* tag) {
     return length >= 4 && std::memcmp(bytes, tag, 4) == 0;
 }
 
-// Reads an unsigned decimal number up to ',' or the end; false on any other character.
-bool ReadNumber(const char*& p, const char* end, std::uint32_t& value) {
+// Reads an unsigned decimal number of at least one digit up to ',' or the end;
+// false on any other character, on no digit, or on a value above `limit`.
+bool ReadNumber(const char*& p, const char* end, std::uint32_t limit, std::uint32_t& value) {
     value = 0;
+    const char* start = p;
+    std::uint64_t wide = 0;
     while (p < end && *p != ',' && *p != 0) {
         if (*p < '0' || *p > '9') return false;
-        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        wide = wide * 10 + static_cast<std::uint32_t>(*p - '0');
+        if (wide > limit) return false;
         ++p;
     }
+    if (p == start) return false;
+    value = static_cast<std::uint32_t>(wide);
     return true;
 }
 
@@ -52,8 +58,13 @@ std::string BuildSysText(std::string_view text) {
 
 std::int32_t SendFrame(SocketChannel& channel, const char* header, std::uint32_t headerLength,
                        const char* payload, std::uint32_t payloadLength) {
-    std::uint32_t length = headerLength + payloadLength;
-    if (4 + length <= kCoalesceLimit) {
+    // Summed in 64 bits: a frame whose text does not fit the 4-byte length field
+    // is refused whole, before a byte goes out.
+    std::uint64_t total = std::uint64_t{headerLength} + payloadLength;
+    if (total > kMaxFrameLength) return InvalidParameter;
+    if (payload == nullptr && payloadLength > 0) return InvalidParameter;
+    auto length = static_cast<std::uint32_t>(total);
+    if (total + 4 <= kCoalesceLimit) {
         char frame[kCoalesceLimit];
         PutLength(frame, length);
         std::memcpy(frame + 4, header, headerLength);
@@ -80,8 +91,9 @@ std::int32_t SendSysFrame(SocketChannel& channel, std::string_view text) {
 std::int32_t SendRetFrame(SocketChannel& channel, std::int32_t code, const char* payload,
                           std::uint32_t payloadLength) {
     char header[kMaxRetHeader + 4];
-    int n = std::snprintf(header, sizeof header, "RET %d,%d,", static_cast<int>(code),
-                          static_cast<int>(payloadLength));
+    // The length as the unsigned number it is (lengths of 2^31 and more would print negative).
+    int n = std::snprintf(header, sizeof header, "RET %d,%u,", static_cast<int>(code),
+                          static_cast<unsigned>(payloadLength));
     return SendFrame(channel, header, static_cast<std::uint32_t>(n), payload, payloadLength);
 }
 
@@ -157,12 +169,14 @@ const char* ParseRetHeader(const char* text, std::uint32_t textLength, std::uint
     const char* end = text + textLength;
     const char* p = text + 4;
     std::uint32_t first = 0;
-    if (!ReadNumber(p, end, first)) return nullptr;
+    // A code must have digits and stay within the positive codes: "RET ,x" or a
+    // code that would wrap to a negative value is unreadable (-10).
+    if (!ReadNumber(p, end, 0x7FFFFFFFu, first)) return nullptr;
     code = static_cast<std::int32_t>(first);
     if (p >= end || *p == 0) return nullptr;
     ++p;  // the ","
     std::uint32_t second = 0;
-    if (!ReadNumber(p, end, second)) return nullptr;
+    if (!ReadNumber(p, end, 0xFFFFFFFFu, second)) return nullptr;
     if (second == 0) return nullptr;
     if (p >= end || *p != ',') return nullptr;
     ++p;

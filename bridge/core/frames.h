@@ -13,10 +13,14 @@ namespace lv::bridge {
 class SocketChannel;
 
 constexpr std::size_t kMaxRetHeader = 28;
+// The longest frame text the 4-byte length field can announce.
+constexpr std::uint64_t kMaxFrameLength = 0xFFFFFFFFu;
 
 std::string BuildExeText(std::string_view name, std::string_view args);
 std::string BuildSysText(std::string_view text);
 
+// 0, -6 (link broken), -3 (no peer) or -1: a text longer than the length field
+// holds, or a missing payload of non-zero length; then nothing is sent.
 std::int32_t SendFrame(SocketChannel& channel, const char* header, std::uint32_t headerLength,
                        const char* payload = nullptr, std::uint32_t payloadLength = 0);
 std::int32_t SendExeFrame(SocketChannel& channel, std::string_view name, std::string_view args);

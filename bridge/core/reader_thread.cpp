@@ -54,8 +54,9 @@ void ReaderThread::Run() {
                 }
                 break;
             case Command:
-                dispatcher_->Enqueue(message);
-                dispatcher_->WakeUp();
+                // Waits while the dispatcher's queue is full; a close ends the wait,
+                // and the next pass sees the end of the link.
+                dispatcher_->EnqueueWhenRoom(message, *responses_, *channel_);
                 break;
             default:
                 break;

@@ -38,11 +38,31 @@ void ResponseSlot::PostLinkEnded() {
 
 void ResponseSlot::Clear() { responseLength_ = 0; }
 
-void ResponseSlot::BeginCommand() {
+void ResponseSlot::Reset() {
     platform::LockGuard g(lock_);
-    waiting_ = true;
-    endPosted_ = false;
+    while (responseSemaphore_.TryWait()) {
+    }
+    // The frame in latest_ stays unread: taking it needs a RET frame posted after this.
+    returnsTaken_ = returnsPosted_;
     returnsAtStart_ = returnsPosted_;
+    waiting_ = false;
+    endPosted_ = false;
+    responseLength_ = 0;
+}
+
+bool ResponseSlot::CommandWaiting() {
+    platform::LockGuard g(lock_);
+    return waiting_;
+}
+
+void ResponseSlot::BeginCommand() {
+    {
+        platform::LockGuard g(lock_);
+        waiting_ = true;
+        endPosted_ = false;
+        returnsAtStart_ = returnsPosted_;
+    }
+    if (waitSignal_ != nullptr) waitSignal_->Release();
 }
 
 void ResponseSlot::CancelCommand() {

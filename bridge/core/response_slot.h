@@ -23,6 +23,15 @@ public:
     // Reader side: the link has ended; a command that waits returns -6.
     void PostLinkEnded();
 
+    // A new connection starts clean: RET frames, wake-ups and the response of an
+    // earlier link are forgotten. Called while no reader runs.
+    void Reset();
+    // True while a command waits for its RET frame (the reader then lets more
+    // commands of the peer queue up, so that the RET can be read behind them).
+    bool CommandWaiting();
+    // Released each time a command starts to wait (see CommandWaiting).
+    void SetWaitSignal(platform::Semaphore* signal) { waitSignal_ = signal; }
+
     // Command side.
     void Clear();          // empties the response before a command is sent
     void BeginCommand();   // marks a command as waiting (before its frame goes out)
@@ -41,6 +50,7 @@ public:
 private:
     platform::Semaphore responseSemaphore_;
     platform::Lock lock_;
+    platform::Semaphore* waitSignal_ = nullptr;
     ReceiveBuffer latest_;             // the last RET text (guarded by lock_)
     std::uint64_t returnsPosted_ = 0;  // RET frames posted (guarded by lock_)
     bool waiting_ = false;             // a command waits (guarded by lock_)

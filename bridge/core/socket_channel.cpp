@@ -179,6 +179,7 @@ void SocketChannel::CloseConnection() {
     // that no other socket can take its number under their feet.
     net::Shutdown(s);
     net::Close(closedSocket_.exchange(s));
+    if (closeSignal_ != nullptr) closeSignal_->Release();
 }
 
 void SocketChannel::ReleaseClosedSocket() {
@@ -326,23 +327,34 @@ std::int32_t SocketChannel::ReadBody(char*& data, std::uint32_t count, int index
 
 std::int32_t SocketChannel::Send(const void* first, std::uint32_t firstLength, const void* second,
                                  std::uint32_t secondLength) {
-    bool failed = false;
-    auto sendAll = [&](const void* bytes, std::uint32_t length) {
+    auto sendAll = [](net::SocketHandle s, const void* bytes, std::uint32_t length) {
         const char* p = static_cast<const char*>(bytes);
         do {
-            int n = net::Send(connectedSocket(), p, ClampToInt(length));
+            int n = net::Send(s, p, ClampToInt(length));
             if (n < 0) return false;
             p += n;
             length -= static_cast<std::uint32_t>(n);
         } while (length > 0);
         return true;
     };
-    sendLock_.Enter();
-    if (!sendAll(first, firstLength)) failed = true;
-    if (!failed && second != nullptr && !sendAll(second, secondLength)) failed = true;
-    sendLock_.Leave();
-    if (failed) return BrokenOr(Ok);
-    return Ok;
+    bool failed = false;
+    {
+        platform::LockGuard g(sendLock_);
+        // One handle for the whole frame: a close meanwhile makes the sends
+        // fail on it (it stays reserved while the lock is held).
+        net::SocketHandle s = connectedSocket();
+        // No peer: a listening channel says so; a client channel without its
+        // connection reports the link broken, as it always has.
+        if (s == net::kInvalidSocket) {
+            return listeningSocket() != net::kInvalidSocket ? NotConnected : CommunicationBroken;
+        }
+        failed = !sendAll(s, first, firstLength) ||
+                 (second != nullptr && !sendAll(s, second, secondLength));
+    }
+    if (!failed) return Ok;
+    // A frame that did not go out whole is a failure, also when the error
+    // itself does not end the link.
+    return BrokenOr(CommunicationBroken);
 }
 
 char* SocketChannel::BufferData(int index) const {

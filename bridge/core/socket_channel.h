@@ -33,6 +33,9 @@ public:
     // Releases a socket that CloseConnection ended. Called by the reader as it
     // ends, and before a new connection is opened or accepted.
     void ReleaseClosedSocket();
+    // Released by every close of the connection (a reader waiting for room in
+    // the dispatcher's queue wakes up to it).
+    void SetCloseSignal(platform::Semaphore* signal) { closeSignal_ = signal; }
     static bool IsDottedAddress(const char* text, std::uint8_t out[4]);
     bool IsLinkBroken() const;
     std::int32_t EnsureBuffers();
@@ -45,6 +48,8 @@ public:
     std::int32_t ReadBody(char*& data, std::uint32_t count, int index);
 
     // Sends the ranges back to back under the send lock; every byte of each range.
+    // 0; -6 when a send failed; with no connection open, -3 on a listening
+    // channel (server mode without a peer) and -6 otherwise.
     std::int32_t Send(const void* first, std::uint32_t firstLength, const void* second = nullptr,
                       std::uint32_t secondLength = 0);
 
@@ -67,6 +72,7 @@ private:
     std::atomic<net::SocketHandle> closedSocket_{net::kInvalidSocket};
     ReceiveBuffer buffers_[2];
     platform::Lock sendLock_;
+    platform::Semaphore* closeSignal_ = nullptr;
     bool winsockStarted_ = false;
 
     // Bytes taken off the socket ahead of the frame reader, so that one receive

@@ -4,23 +4,38 @@
 #include <cstring>
 
 #include "bridge/core/frames.h"
+#include "bridge/core/response_slot.h"
 #include "bridge/core/socket_channel.h"
 
 namespace lv::bridge {
+namespace {
 
-RequestDispatcher::RequestDispatcher() : wakeUp_(0, kWakeUpSemaphoreMax) {}
+std::size_t CostOf(const Message& message) {
+    return message.name.size() + message.args.size() + kMessageOverhead;
+}
+
+}  // namespace
+
+RequestDispatcher::RequestDispatcher()
+    : wakeUp_(0, kWakeUpSemaphoreMax), readerRoom_(0, 1), receivedRoom_(0, 1) {}
 
 RequestDispatcher::~RequestDispatcher() { Join(); }
 
+void RequestDispatcher::ClearIncoming() {
+    incoming_.clear();
+    incomingBytes_ = 0;
+    readerRoom_.Release();
+}
+
 void RequestDispatcher::SetCommandCallback(LvCommandCallback callback) {
     platform::LockGuard g(queueLock_);
-    if (callback != commandCallback_) incoming_.clear();
+    if (callback != commandCallback_) ClearIncoming();
     commandCallback_ = callback;
 }
 
 void RequestDispatcher::SetBrokenCallback(LvBrokenCallback callback) {
     platform::LockGuard g(queueLock_);
-    if (callback != brokenCallback_) incoming_.clear();
+    if (callback != brokenCallback_) ClearIncoming();
     brokenCallback_ = callback;
 }
 
@@ -29,9 +44,49 @@ void RequestDispatcher::SetServerMode(bool on) { inServerMode_ = on; }
 void RequestDispatcher::SetChannel(SocketChannel* channel) { channel_ = channel; }
 
 void RequestDispatcher::Enqueue(const Message& message) {
+    {
+        platform::LockGuard g(queueLock_);
+        if (message.kind == Broken) ClearIncoming();
+        incomingBytes_ += CostOf(message);
+        incoming_.push_back(message);
+    }
+    // A dispatcher waiting for room in `received` gives up the command it holds.
+    if (message.kind == Broken) receivedRoom_.Release();
+}
+
+bool RequestDispatcher::EnqueueWhenRoom(const Message& message, ResponseSlot& responses,
+                                        const SocketChannel& channel) {
+    const std::size_t cost = CostOf(message);
+    for (;;) {
+        // Looked at before the lock: the slot's lock is never taken inside queueLock_.
+        const bool waiting = responses.CommandWaiting();
+        const std::size_t maxMessages = waiting ? kIncomingMessagesWhileWaiting : kIncomingMessages;
+        const std::size_t maxBytes = waiting ? kIncomingBytesWhileWaiting : kIncomingBytes;
+        {
+            platform::LockGuard g(queueLock_);
+            if (incoming_.empty() ||
+                (incoming_.size() < maxMessages && incomingBytes_ + cost <= maxBytes)) {
+                incomingBytes_ += cost;
+                incoming_.push_back(message);
+                break;
+            }
+        }
+        // Not read on: the peer's sends back up into its own socket (TCP flow control).
+        if (!channel.IsConnected()) return false;
+        readerRoom_.Wait();
+    }
+    WakeUp();
+    return true;
+}
+
+std::size_t RequestDispatcher::IncomingCount() {
     platform::LockGuard g(queueLock_);
-    if (message.kind == Broken) incoming_.clear();
-    incoming_.push_back(message);
+    return incoming_.size();
+}
+
+std::size_t RequestDispatcher::ReceivedCount() {
+    platform::LockGuard g(stateLock_);
+    return received_.size();
 }
 
 // With 5000 wake-ups pending the release fails; the message still waits in
@@ -55,6 +110,7 @@ std::uint8_t RequestDispatcher::TakeReceived(LvReceivedCommand* record) {
     if (received_.empty()) return 0;
     Message front = std::move(received_.front());
     received_.pop_front();
+    receivedRoom_.Release();
     std::memset(record, inServerMode_ ? 0 : ' ', sizeof(LvReceivedCommand));
     // Texts longer than their fields are cut at the field's end.
     std::memcpy(record->name, front.name.data(), std::min(front.name.size(), sizeof record->name));
@@ -68,6 +124,8 @@ bool RequestDispatcher::TakeIncoming(Message& message) {
     if (incoming_.empty()) return false;
     message = std::move(incoming_.front());
     incoming_.pop_front();
+    incomingBytes_ -= CostOf(message);
+    readerRoom_.Release();
     return true;
 }
 
@@ -82,14 +140,17 @@ void RequestDispatcher::Run() {
                 SetBroken(1);
                 {
                     platform::LockGuard g(queueLock_);
-                    incoming_.clear();
+                    ClearIncoming();
                 }
                 // Wake-ups left for discarded messages must not reach the next connection's loop.
                 while (wakeUp_.TryWait()) {
                 }
                 return;
             }
-            if (message.kind == Command) Serve(message);
+            // Once the connection is closed, commands still queued can be neither
+            // answered nor told apart from those the Broken message would have
+            // discarded: they are dropped now, whenever the reader gets to report it.
+            if (message.kind == Command && channel_->IsConnected()) Serve(message);
         }
     }
 }
@@ -106,8 +167,37 @@ void RequestDispatcher::Serve(const Message& message) {
         return;
     }
     if (!inServerMode_) SendRetFrame(*channel_, 0, "OK", 2);
-    platform::LockGuard g(stateLock_);
-    received_.push_back(message);
+    Keep(message);
+}
+
+void RequestDispatcher::Keep(Message message) {
+    // Only what the record's fields take is kept (the rest would be cut when taken).
+    if (message.name.size() > sizeof(LvReceivedCommand::name)) {
+        message.name.resize(sizeof(LvReceivedCommand::name));
+    }
+    if (message.args.size() > sizeof(LvReceivedCommand::arguments)) {
+        message.args.resize(sizeof(LvReceivedCommand::arguments));
+    }
+    message.name.shrink_to_fit();
+    message.args.shrink_to_fit();
+    for (;;) {
+        {
+            platform::LockGuard g(stateLock_);
+            if (received_.size() < kReceivedMessages) {
+                received_.push_back(std::move(message));
+                return;
+            }
+            if (!inServerMode_) {
+                // Answered already; a caller that never asks must not stall the link.
+                received_.pop_front();
+                received_.push_back(std::move(message));
+                return;
+            }
+        }
+        // Server mode: wait for the caller, so that `incoming` fills and the reader stops.
+        if (!channel_->IsConnected()) return;  // the link ended: dropped like `incoming`
+        receivedRoom_.Wait();
+    }
 }
 
 }  // namespace lv::bridge

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
 
 #include "bridge/core/message.h"
@@ -13,8 +14,28 @@
 namespace lv::bridge {
 
 class SocketChannel;
+class ResponseSlot;
 
 constexpr std::int32_t kWakeUpSemaphoreMax = 5000;
+
+// Bounds of the queues a peer can fill (see the notes in lvbridge.h). A
+// message counts its two texts plus kMessageOverhead bytes (its record, the
+// queue's share and the heap's, measured). A queue that is empty always takes
+// one message, so a command of any size that a frame can carry goes through.
+constexpr std::size_t kMessageOverhead = 128;
+// `incoming`: at the bound the reader stops reading until the dispatcher takes one.
+constexpr std::size_t kIncomingMessages = 1024;
+constexpr std::size_t kIncomingBytes = 4u << 20;
+// While a command of ours waits for its RET frame, the reader reads on up to
+// these, so that a RET behind a burst of the peer's commands still gets through
+// when the dispatcher itself waits (a callback that sends a command).
+constexpr std::size_t kIncomingMessagesWhileWaiting = 16384;
+constexpr std::size_t kIncomingBytesWhileWaiting = 16u << 20;
+// `received` (commands kept for LvRecvCmd), their texts cut to the record's
+// fields (at most 576 bytes each). Server mode: at the bound the dispatcher
+// waits until the caller takes one. Client mode without a command callback
+// (already answered "OK"): the oldest kept command gives way.
+constexpr std::size_t kReceivedMessages = 1024;
 
 class RequestDispatcher : public WorkerThread {
 public:
@@ -29,6 +50,16 @@ public:
     // Reader side: queue a message (a Broken one first empties the queue), then wake the thread.
     void Enqueue(const Message& message);
     void WakeUp();
+    // Reader side: queues a command once `incoming` has room for it (bounds
+    // above), waiting without a time limit, then wakes the thread. False, with
+    // nothing queued, when the connection closed while it waited.
+    bool EnqueueWhenRoom(const Message& message, ResponseSlot& responses,
+                         const SocketChannel& channel);
+    // Released when `incoming` gives room, when the connection closes and when a
+    // command starts to wait for its RET frame: the reader waiting for room looks again.
+    platform::Semaphore& ReaderRoomSignal() { return readerRoom_; }
+    std::size_t IncomingCount();
+    std::size_t ReceivedCount();
 
     std::uint8_t TakeBroken();
     void SetBroken(std::uint8_t value);
@@ -40,14 +71,19 @@ public:
 
 private:
     bool TakeIncoming(Message& message);
+    void ClearIncoming();  // under queueLock_
     void Serve(const Message& message);
+    void Keep(Message message);
 
     platform::Lock queueLock_;
     platform::Lock stateLock_;
     LvCommandCallback commandCallback_ = nullptr;
     LvBrokenCallback brokenCallback_ = nullptr;
     platform::Semaphore wakeUp_;
+    platform::Semaphore readerRoom_;
+    platform::Semaphore receivedRoom_;  // LvRecvCmd took one, or the link ended
     std::deque<Message> incoming_;
+    std::size_t incomingBytes_ = 0;  // guarded by queueLock_
     std::deque<Message> received_;
     std::uint8_t broken_ = 0;
     SocketChannel* channel_ = nullptr;

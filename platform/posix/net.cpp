@@ -180,6 +180,23 @@ int Send(SocketHandle s, const void* data, int length) {
     return static_cast<int>(n);
 }
 
+NetError ReceiveError(int systemCode) {
+    switch (systemCode) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return NetError::WouldBlock;
+        case EINTR:
+            return NetError::Other;
+        default: {
+            // Any other failure would fail again on every receive: the link cannot go on.
+            NetError e = MapErrno(systemCode);
+            return e == NetError::Other || e == NetError::None ? NetError::NetReset : e;
+        }
+    }
+}
+
 int Receive(SocketHandle s, void* data, int length, bool peek) {
     if (s == kInvalidSocket) {
         lastError = NetError::Other;  // as for a call on a handle that is not a socket
@@ -190,7 +207,7 @@ int Receive(SocketHandle s, void* data, int length, bool peek) {
         n = recv(Fd(s), data, static_cast<size_t>(length), peek ? MSG_PEEK : 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
-        Fail();
+        lastError = ReceiveError(errno);
         return -1;
     }
     return static_cast<int>(n);

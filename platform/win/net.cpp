@@ -17,6 +17,7 @@ NetError MapWsa(int e) {
         case WSAENETDOWN:
             return NetError::NetDown;
         case WSAENETRESET:
+        case WSAECONNABORTED:
             return NetError::NetReset;
         case WSAECONNRESET:
             return NetError::ConnReset;
@@ -159,10 +160,25 @@ int Send(SocketHandle s, const void* data, int length) {
     return n;
 }
 
+NetError ReceiveError(int systemCode) {
+    switch (systemCode) {
+        case WSAEWOULDBLOCK:
+            return NetError::WouldBlock;
+        case WSAEINTR:
+            return NetError::Other;
+        default: {
+            // Any other failure (10053 and the like) would fail again on every
+            // receive: the link cannot go on.
+            NetError e = MapWsa(systemCode);
+            return e == NetError::Other || e == NetError::None ? NetError::NetReset : e;
+        }
+    }
+}
+
 int Receive(SocketHandle s, void* data, int length, bool peek) {
     int n = recv(Sock(s), static_cast<char*>(data), length, peek ? MSG_PEEK : 0);
     if (n == SOCKET_ERROR) {
-        Fail();
+        lastError = ReceiveError(WSAGetLastError());
         return -1;
     }
     return n;

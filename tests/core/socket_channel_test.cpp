@@ -217,10 +217,11 @@ TEST(SocketChannel, SendDeliversEveryByteOfLargeRanges) {
     EXPECT_EQ(received, first + second);
 }
 
-TEST(SocketChannel, SendOnAClosedLinkIsBrokenOnlyOutsideServerUse) {
+TEST(SocketChannel, SendWithoutAConnectionFailsAndSaysWhy) {
     SocketChannel client;
     EXPECT_EQ(client.Send("x", 1), CommunicationBroken);
+    // Listening without a peer: not a broken link, and no success either.
     SocketChannel server;
     ASSERT_EQ(server.Open("localhost", FreePort(), OpenMode::Listen), Ok);
-    EXPECT_EQ(server.Send("x", 1), Ok);
+    EXPECT_EQ(server.Send("x", 1), NotConnected);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -38,6 +40,22 @@ void ResetAndClose(RawConnection& connection) {
     setsockopt(static_cast<int>(connection.Handle()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
 #endif
     connection.Close();
+}
+
+std::optional<std::uint64_t> ResidentBytes() {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) != 0) continue;
+        std::istringstream fields(line.substr(6));
+        std::uint64_t kb = 0;
+        if (fields >> kb) return kb * 1024;
+    }
+    return std::nullopt;
+#endif
 }
 
 std::string CutFrame(const std::string& text, std::size_t cut) {

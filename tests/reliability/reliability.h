@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -33,6 +34,10 @@ bool WaitUntil(Done done, std::chrono::milliseconds limit = kNetWait);
 // Ends the connection with a reset (SO_LINGER 0) behind the orderly close, as a
 // peer that crashes: the library sees the end of the stream or the reset.
 void ResetAndClose(RawConnection& connection);
+
+// The resident size of this process in bytes (VmRSS of /proc/self/status);
+// nothing where it cannot be read (the Windows build).
+std::optional<std::uint64_t> ResidentBytes();
 
 // A frame text cut after `cut` bytes of the whole frame (length prefix included).
 std::string CutFrame(const std::string& text, std::size_t cut);

@@ -31,7 +31,8 @@ bool TakesValue(std::string_view flag) {
         "--version-text", "--version-length",  "--send",
         "--send-sys",     "--send-count",      "--send-window",
         "--answer",       "--answer-delay-ms", "--close-after",
-        "--drop-at",      "--crash-at",        "--max-frame"};
+        "--drop-at",      "--crash-at",        "--max-frame",
+        "--send-ret",     "--flood",           "--hold-reads"};
     for (std::string_view known : kFlags) {
         if (flag == known) return true;
     }
@@ -89,7 +90,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             ok = ParseNumber(value, 0, 100000000, options.sendCount);
         } else if (flag == "--send-window") {
             ok = ParseNumber(value, 0, 1000000, options.sendWindow);
-        } else if (flag == "--answer") {
+        } else if (flag == "--answer" || flag == "--send-ret") {
             auto comma = value.find(',');
             FixedAnswer answer;
             ok = comma != std::string_view::npos &&
@@ -97,8 +98,20 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                                            answer.code);
             if (ok) {
                 answer.payload = value.substr(comma + 1);
-                options.answer = answer;
+                if (flag == "--answer") {
+                    options.answer = answer;
+                } else {
+                    options.unaskedReturns.push_back(answer);
+                }
             }
+        } else if (flag == "--flood") {
+            auto comma = value.find(',');
+            ok = comma != std::string_view::npos &&
+                 ParseNumber(value.substr(0, comma), 0, 100000000, options.flood.count) &&
+                 ParseNumber<std::uint32_t>(value.substr(comma + 1), 0, 16000000,
+                                            options.flood.bytes);
+        } else if (flag == "--hold-reads") {
+            options.holdReadsUntil = value;
         } else if (flag == "--answer-delay-ms") {
             ok = ParseNumber(value, 0, 600000, options.answerDelayMs);
         } else if (flag == "--close-after") {
@@ -142,6 +155,12 @@ const char* UsageText() {
            "  --crash-at N          end the process on the Nth received frame, leaving its\n"
            "                        connections to the system (as a crash does)\n"
            "  --max-frame N         longest frame text accepted (default 67108864 bytes)\n"
+           "Hostile peers:\n"
+           "  --send-ret CODE,TEXT  send a RET frame that answers nothing, first (repeatable)\n"
+           "  --flood N,BYTES       after the sends, send N frames FLOOD(<i>,<padding>) whose\n"
+           "                        argument text is BYTES long; logs STALLED <sent> when a\n"
+           "                        send has been blocked for a second, FLOODED <N> at the end\n"
+           "  --hold-reads FILE     read (and answer) nothing until FILE exists\n"
            "  --help                this text\n"
            "Words of the environment variable VIEWER_SIM_ARGS (split at blanks) are taken\n"
            "as flags before those of the command line.\n";

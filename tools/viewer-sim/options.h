@@ -19,6 +19,13 @@ struct FixedAnswer {
     std::string payload;
 };
 
+// A hostile peer's flood: `count` EXE frames FLOOD(<index>,<padding>), each
+// argument text `bytes` long (at least the index and its comma).
+struct Flood {
+    int count = 0;
+    std::uint32_t bytes = 0;
+};
+
 struct Options {
     std::uint16_t port = 3333;
     int exitAfter = 0;  // 0: serve connections until killed
@@ -33,9 +40,12 @@ struct Options {
     int sendWindow = 0;  // most sent commands without their RET frame; 0: no limit
     std::optional<FixedAnswer> answer;
     int answerDelayMs = 0;
-    int closeAfter = 0;  // 0: never
-    int dropAt = 0;      // 0: never
-    int crashAt = 0;     // 0: never
+    int closeAfter = 0;                       // 0: never
+    int dropAt = 0;                           // 0: never
+    int crashAt = 0;                          // 0: never
+    std::vector<FixedAnswer> unaskedReturns;  // RET frames sent first, answering nothing
+    Flood flood;                              // sent after the list of sends
+    std::string holdReadsUntil;               // read nothing until this file exists
     std::uint32_t maxFrameBytes = 64u * 1024u * 1024u;
     bool help = false;
 };

@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,26 +16,86 @@
 namespace viewersim {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long one send of the flood may block before the peer reports a stall.
+constexpr auto kStallAfter = std::chrono::seconds(1);
+
+std::string FloodText(int index, std::uint32_t bytes) {
+    std::string args = std::to_string(index) + ",";
+    if (args.size() < bytes) args.append(bytes - args.size(), 'x');
+    return ExeText("FLOOD(" + args + ")");
+}
+
 struct Sender {
     lv::net::SocketHandle socket;
     lv::platform::Lock* sendLock;
     const Options* options;
     lv::platform::Semaphore* window;  // one count per command that may still go out; or none
+    EventLog* log;
     std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    // The flood's progress, for the stall watch: frames sent, and when the
+    // send under way began (0: none under way).
+    std::atomic<int> flooded{0};
+    std::atomic<Clock::rep> sendBegan{0};
+
+    bool Send(const std::string& text, bool counted) {
+        if (counted) sendBegan.store(Clock::now().time_since_epoch().count());
+        bool ok = WriteFrame(socket, *sendLock, text);
+        if (counted) {
+            sendBegan.store(0);
+            if (ok) flooded.fetch_add(1);
+        }
+        return ok;
+    }
+
+    void SendAll() {
+        const Options& options = *this->options;
+        for (const FixedAnswer& ret : options.unaskedReturns) {
+            if (stop.load() || !Send(RetText(ret.code, ret.payload), false)) return;
+        }
+        for (int round = 0; round < options.sendCount; ++round) {
+            for (const OutgoingCommand& command : options.sends) {
+                if (window != nullptr && !window->Wait()) return;
+                if (stop.load()) return;
+                std::string text = command.system ? SysText(command.text) : ExeText(command.text);
+                if (!Send(text, false)) return;
+            }
+        }
+        for (int i = 0; i < options.flood.count; ++i) {
+            if (stop.load() || !Send(FloodText(i, options.flood.bytes), true)) return;
+        }
+        if (options.flood.count > 0) log->Write({"FLOODED", std::to_string(flooded.load())});
+    }
 
     static void Run(void* argument) {
         auto* self = static_cast<Sender*>(argument);
-        const Options& options = *self->options;
-        for (int round = 0; round < options.sendCount; ++round) {
-            for (const OutgoingCommand& command : options.sends) {
-                if (self->window != nullptr && !self->window->Wait()) return;
-                if (self->stop.load()) return;
-                std::string text = command.system ? SysText(command.text) : ExeText(command.text);
-                if (!WriteFrame(self->socket, *self->sendLock, text)) return;
-            }
+        self->SendAll();
+        self->done.store(true);
+    }
+
+    // Logs STALLED <sent> once for each send of the flood that blocks for a second.
+    static void Watch(void* argument) {
+        auto* self = static_cast<Sender*>(argument);
+        Clock::rep reported = 0;
+        while (!self->done.load() && !self->stop.load()) {
+            lv::platform::SleepMs(50);
+            Clock::rep began = self->sendBegan.load();
+            if (began == 0 || began == reported) continue;
+            if (Clock::now() - Clock::time_point(Clock::duration(began)) < kStallAfter) continue;
+            reported = began;
+            self->log->Write({"STALLED", std::to_string(self->flooded.load())});
         }
     }
 };
+
+bool Exists(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
 
 void LogFrame(EventLog& log, const std::string& text, const ParsedFrame& frame) {
     switch (frame.kind) {
@@ -58,6 +120,11 @@ void LogFrame(EventLog& log, const std::string& text, const ParsedFrame& frame) 
 // Reads and answers frames until the connection ends; returns why it ended.
 std::string Converse(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
                      lv::platform::Semaphore* window, const Options& options, EventLog& log) {
+    if (!options.holdReadsUntil.empty()) {
+        // A peer that reads nothing: the other side's sends back up into its socket.
+        while (!Exists(options.holdReadsUntil)) lv::platform::SleepMs(10);
+        log.Write({"READING"});
+    }
     int frames = 0;
     for (;;) {
         ReadResult read = ReadFrame(socket, options.maxFrameBytes);
@@ -110,9 +177,14 @@ void ServeConnection(lv::net::SocketHandle socket, int index, const Options& opt
     std::optional<lv::platform::Semaphore> window;
     if (options.sendWindow > 0) window.emplace(options.sendWindow, options.sendWindow);
     lv::platform::Semaphore* windowPointer = window ? &*window : nullptr;
-    Sender sender{socket, &sendLock, &options, windowPointer};
+    Sender sender{socket, &sendLock, &options, windowPointer, &log};
     lv::platform::NativeThread senderThread;
-    if (!options.sends.empty() && options.sendCount > 0) senderThread.Start(&Sender::Run, &sender);
+    lv::platform::NativeThread watchThread;
+    if ((!options.sends.empty() && options.sendCount > 0) || !options.unaskedReturns.empty() ||
+        options.flood.count > 0) {
+        senderThread.Start(&Sender::Run, &sender);
+    }
+    if (options.flood.count > 0) watchThread.Start(&Sender::Watch, &sender);
 
     std::string reason = Converse(socket, sendLock, windowPointer, options, log);
 
@@ -122,6 +194,7 @@ void ServeConnection(lv::net::SocketHandle socket, int index, const Options& opt
     if (windowPointer != nullptr) windowPointer->Release();
     lv::net::Close(socket);
     senderThread.Join();
+    watchThread.Join();
     log.Write({"DISCONNECT", std::to_string(index), reason});
 }
 
