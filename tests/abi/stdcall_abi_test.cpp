@@ -116,8 +116,7 @@ TEST_F(StdcallAbi, LibraryCallsAndTheCallersObject) {
     EXPECT_EQ(AbiGetIUnknown(&object), &object);
     EXPECT_EQ(object.references, 2);  // AddRef called once, on the caller's thread
 
-    EXPECT_EQ(AbiSetLanguageA("spa"), LV_OK);
-    EXPECT_EQ(AbiSetLanguageW(L"eng"), LV_OK);
+    EXPECT_EQ(AbiSetLanguageA("spa"), LV_NOT_CONNECTED);  // the viewer is told; none here
     char buffer[256] = {};
     int32_t size = sizeof buffer;
     EXPECT_EQ(AbiGetErrorMessageA("eng", LV_NOT_CONNECTED, buffer, &size), LV_OK);
@@ -168,6 +167,8 @@ TEST_F(StdcallAbi, ClientCallsAndTheCommandCallbackFromTheDispatcherThread) {
     EXPECT_STREQ(errorText, "Unknown command");
     AbiFreeA(errorText);
 
+    EXPECT_EQ(AbiSetLanguageA("spa"), LV_OK);
+    EXPECT_EQ(AbiSetLanguageW(L"eng"), LV_OK);
     EXPECT_EQ(AbiWaitFor(), LV_OK);
     EXPECT_EQ(AbiCancelAll(), LV_OK);
     const std::string raw = FrameBytes("EXE ECHO(raw)\n");
