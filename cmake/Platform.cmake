@@ -5,6 +5,10 @@ if(WIN32)
     set(LV_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         set(LV_WIN32_X86 TRUE)
+        # Doubles in SSE2 registers, as on x64 and linux. The x87 unit keeps 80-bit
+        # intermediates, so a result depended on where the compiler spilled it: a
+        # heading that rounds to 360 when stored compared below 360 in a register.
+        add_compile_options(-msse2 -mfpmath=sse)
     endif()
 else()
     set(LV_PLATFORM_BACKEND posix)

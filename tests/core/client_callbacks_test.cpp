@@ -37,18 +37,21 @@ TEST_F(Callback, TheCallbacksReplyGoesBackAndNeverBeyondSixtyFourBytes) {
     EXPECT_EQ(viewer.ReceiveFrameText(), "RET 0,64," + std::string(64, 'z'));
 }
 
+std::atomic<int32_t> nestedResult{-100};
+
+// A plain lambda would not convert: the callback types are __stdcall on x86.
+int32_t LVAPI SendNestedCommand(const char*, const char*, LvCommandReply* reply) {
+    nestedResult = LvSendCmdA("Nested", "");
+    reply->code = 1;
+    return 0;
+}
+
 TEST_F(Callback, ACallbackMaySendCommandsOfItsOwn) {
-    static std::atomic<int32_t> nested{-100};
-    auto onCommand = [](const char*, const char*, LvCommandReply* reply) -> int32_t {
-        nested = LvSendCmdA("Nested", "");
-        reply->code = 1;
-        return 0;
-    };
-    Connect(+onCommand, &RecordBroken);
+    Connect(&SendNestedCommand, &RecordBroken);
     viewer.SendAll(Frame("EXE outer()\n"));
     EXPECT_EQ(AnswerNext("RET 7,0,"), "EXE Nested()\n");
     EXPECT_EQ(viewer.ReceiveFrameText(), "RET 1,2,OK");
-    EXPECT_EQ(nested.load(), 7);
+    EXPECT_EQ(nestedResult.load(), 7);
 }
 
 TEST_F(Callback, WithoutACallbackCommandsAreAnsweredOkAndKept) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "bridge/launch/viewer_detection.h"
 #include "launch/running_viewer.h"
 #include "launch/viewer_copy.h"
 #include "support/child_process.h"
@@ -23,6 +26,13 @@ protected:
         ASSERT_TRUE(lv::test::StartViewerCopy(process_, running_, dir_,
                                               {"--listen-delay-ms", "600000"}, false, error))
             << error;
+        // A process lists its executable among its modules only once its loader has
+        // run, a moment after it was created (longer for a 32-bit program under WoW64).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!lv::bridge::IsViewerRunning(running_.c_str())) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << running_ << " is not seen running";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     static constexpr char kSeparator = std::filesystem::path::preferred_separator;
