@@ -138,8 +138,7 @@ class BrowserLinkTest(unittest.TestCase):
         return "\n".join("\t".join(e) for e in self.desktop.viewer_events()) or "(none)"
 
     def test_installed(self):
-        self.assertEqual(self.setup_output, "Aplikace LvLauncher byla \u00fasp\u011b\u0161n\u011b "
-                                            "nainstalov\u00e1na\n")
+        self.assertEqual(self.setup_output, "LvLauncher has been installed\n")
         with open(self.desktop.path("config", "mimeapps.list")) as f:
             self.assertIn("x-scheme-handler/lwtp=%s\n" % browserlink.HANDLER_ID, f.read())
 

@@ -170,10 +170,11 @@ class Desktop:
             os.makedirs(self.path(folder), exist_ok=True)
         os.chmod(self.path("runtime"), 0o700)
         env = {k: v for k, v in os.environ.items()
-               if k in ("PATH", "LANG", "LC_ALL", "TZ", "LV_LAUNCHER_LOG", "ASAN_OPTIONS",
+               if k in ("PATH", "TZ", "LV_LAUNCHER_LOG", "ASAN_OPTIONS",
                         "UBSAN_OPTIONS", "TSAN_OPTIONS")}
         env.setdefault("PATH", "/usr/local/bin:/usr/bin:/bin")
-        env.setdefault("LANG", "C.UTF-8")
+        # One locale whatever the caller's: LvSetup's messages follow it.
+        env["LANG"] = "C.UTF-8"
         # No desktop environment: xdg-open, xdg-mime and GIO take their generic way
         # through mimeapps.list and the desktop entries of these folders.
         env.update({
