@@ -568,7 +568,7 @@ TEST_F(XdgInstallTest, DryRunTellsAndChangesNothing) {
                   "/applications\n"
                   "Would run: xdg-mime default lumarra-lwtp.desktop x-scheme-handler/lwtp\n"
                   "Would copy: " +
-                  package + "/libLvBridge.so -> " + Viewer("libLvBridge.so.1") +
+                  package + "/libLvBridge.so.1 -> " + Viewer("libLvBridge.so.1") +
                   " (0644)\n"
                   "Would copy: " +
                   package + "/LvLauncher -> " + Viewer("LvLauncher") +
