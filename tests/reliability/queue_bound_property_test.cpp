@@ -1,0 +1,506 @@
+// Seeded random rounds against the bound of the dispatcher's queue of the peer's
+// commands: a raw loopback peer sends bursts of EXE commands of random sizes
+// (empty to tens of KB), the command callback stalls and resumes at random
+// points, and the caller sends commands of its own that the peer answers. After
+// each round: every command of the peer reached the callback once and in order
+// with its whole argument text, the peer got the answers in the same order, and
+// the caller's commands got their own answers. In the stall rounds the callback
+// is held while the peer sends until its send blocks: the library stops reading
+// at its bound (never past it, never before it) and the peer's send completes
+// once the callback goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/core/bridge_state.h"
+#include "bridge/core/frames.h"
+#include "bridge/services/request_dispatcher.h"
+#include "lvbridge.h"
+#include "reliability/reliability.h"
+
+namespace lv::test {
+namespace {
+
+using namespace std::chrono_literals;
+using lv::bridge::kIncomingBytes;
+using lv::bridge::kIncomingMessages;
+using lv::bridge::kIncomingMessagesWhileWaiting;
+using lv::bridge::kMessageOverhead;
+
+constexpr auto kLongWait = 120s;  // generous: the sanitizer builds and Wine are slow
+// A stall round fails when the library takes this much while its callback is held.
+constexpr std::size_t kNeverBlockedBytes = 96u << 20;
+// Traffic of one random round, kept below the bounds the reader allows while a
+// command of ours waits for its RET (the RET comes behind all of it).
+constexpr std::size_t kRoundBytes = 12u << 20;
+constexpr std::size_t kRoundMessages = 8000;
+
+// Command i is "Q<i>_<size>(<size> times the letter of i>)": the callback checks
+// the argument text against its name and answers with the name.
+std::string NameOf(std::uint64_t index, std::size_t size) {
+    return "Q" + std::to_string(index) + "_" + std::to_string(size);
+}
+char LetterOf(std::uint64_t index) { return static_cast<char>('a' + index % 26); }
+std::size_t CostOf(std::uint64_t index, std::size_t size) {
+    return NameOf(index, size).size() + size + kMessageOverhead;
+}
+
+// What the command callback saw; it holds from a chosen command on while told to.
+struct Served {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::uint64_t> order;
+    std::vector<std::string> faults;
+    bool holding = false;
+    std::uint64_t holdFrom = 0;
+    std::int64_t heldAt = -1;
+
+    void Hold(std::uint64_t from) {
+        std::lock_guard<std::mutex> g(mutex);
+        holding = true;
+        holdFrom = from;
+        heldAt = -1;
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            holding = false;
+        }
+        changed.notify_all();
+    }
+    bool WaitHeld(std::uint64_t index) {
+        std::unique_lock<std::mutex> g(mutex);
+        return changed.wait_for(g, kLongWait,
+                                [&] { return heldAt == static_cast<std::int64_t>(index); });
+    }
+    bool WaitCount(std::size_t count) {
+        std::unique_lock<std::mutex> g(mutex);
+        return changed.wait_for(g, kLongWait, [&] { return order.size() >= count; });
+    }
+};
+
+Served& Callback() {
+    static Served served;
+    return served;
+}
+
+int32_t LVAPI OnCommand(const char* name, const char* args, LvCommandReply* reply) {
+    Served& s = Callback();
+    std::uint64_t index = 0;
+    std::size_t size = 0;
+    bool named =
+        std::sscanf(name, "Q%llu_%zu", reinterpret_cast<unsigned long long*>(&index), &size) == 2;
+    std::size_t length = std::strlen(args);
+    bool whole = named && length == size &&
+                 std::all_of(args, args + length, [&](char c) { return c == LetterOf(index); });
+    {
+        std::unique_lock<std::mutex> g(s.mutex);
+        if (!whole)
+            s.faults.push_back(std::string(name) + ": argument text of " + std::to_string(length) +
+                               " bytes differs");
+        s.order.push_back(index);
+        if (s.holding && index >= s.holdFrom) {
+            s.heldAt = static_cast<std::int64_t>(index);
+            s.changed.notify_all();
+            s.changed.wait(g, [&] { return !s.holding; });
+        }
+        s.changed.notify_all();
+    }
+    std::size_t n = std::min(std::strlen(name), sizeof reply->text - 1);
+    std::memcpy(reply->text, name, n);
+    reply->text[n] = 0;
+    return 0;
+}
+
+void LVAPI OnBroken() {}
+
+// The peer: a writer thread sends the bursts it is given (non-blocking sends, so
+// it sees when the library stops reading), a reader thread collects the RET
+// frames of its commands and answers the caller's EXE commands.
+class BurstPeer {
+public:
+    explicit BurstPeer(RawConnection connection) : connection_(std::move(connection)) {
+        writer_ = std::thread([this] { Write(); });
+        reader_ = std::thread([this] { Read(); });
+    }
+    ~BurstPeer() {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+        reader_.join();
+    }
+
+    // Queues a burst of commands with these argument sizes.
+    void Burst(const std::vector<std::size_t>& sizes) {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            for (std::size_t size : sizes) planned_.push_back(size);
+        }
+        changed_.notify_all();
+    }
+    // Sends commands of these sizes (taken from the back) until a send blocks,
+    // then `after` more. False when all of them went without a block.
+    bool BurstUntilBlocked(std::vector<std::size_t> sizes, std::size_t after) {
+        std::unique_lock<std::mutex> g(mutex_);
+        untilBlocked_ = std::move(sizes);
+        blockedAfter_ = after;
+        blocked_ = false;
+        changed_.notify_all();
+        changed_.wait_for(g, kLongWait, [&] { return blocked_ || untilBlocked_.empty(); });
+        return blocked_;
+    }
+    bool WaitWritten() {
+        std::unique_lock<std::mutex> g(mutex_);
+        return changed_.wait_for(g, kLongWait, [&] {
+            return failed_ || (planned_.empty() && untilBlocked_.empty() && !writing_);
+        });
+    }
+    bool WaitAnswers(std::size_t count) {
+        std::unique_lock<std::mutex> g(mutex_);
+        return changed_.wait_for(g, kLongWait, [&] { return failed_ || answers_.size() >= count; });
+    }
+    // Argument sizes of every command sent or being sent, by index.
+    std::vector<std::size_t> Sizes() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return sizes_;
+    }
+    std::vector<std::string> Answers() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return answers_;
+    }
+    std::vector<std::string> Echoed() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return echoed_;
+    }
+    std::size_t Sent() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return sizes_.size();
+    }
+    bool Failed() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return failed_;
+    }
+
+private:
+    // Sends one frame whole (frames of the two threads never mix), noting a send
+    // that would block; false when the link failed.
+    bool SendWhole(const std::string& bytes) {
+        std::lock_guard<std::mutex> g(sendLock_);
+        bool blocked = false;
+        auto deadline = std::chrono::steady_clock::now() + kLongWait;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            int ask = static_cast<int>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+            int n = lv::net::Send(connection_.Handle(), bytes.data() + done, ask);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && lv::net::LastError() == lv::net::NetError::WouldBlock &&
+                       std::chrono::steady_clock::now() < deadline) {
+                if (!blocked) {
+                    blocked = true;
+                    NoteBlocked();
+                }
+                std::this_thread::sleep_for(1ms);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    void NoteBlocked() {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (blockedAfter_ == kNotWaiting || blocked_) return;
+            blocked_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void Write() {
+        std::unique_lock<std::mutex> g(mutex_);
+        for (;;) {
+            changed_.wait(g, [&] { return stop_ || !planned_.empty() || !untilBlocked_.empty(); });
+            if (stop_) return;
+            std::size_t size;
+            if (!planned_.empty()) {
+                size = planned_.front();
+                planned_.pop_front();
+            } else {
+                size = untilBlocked_.back();
+                untilBlocked_.pop_back();
+                if (blocked_ && blockedAfter_-- == 0) untilBlocked_.clear();
+                if (untilBlocked_.empty()) blockedAfter_ = kNotWaiting;
+            }
+            std::uint64_t index = sizes_.size();
+            sizes_.push_back(size);
+            writing_ = true;
+            g.unlock();
+            bool ok = SendWhole(FrameBytes(
+                lv::bridge::BuildExeText(NameOf(index, size), std::string(size, LetterOf(index)))));
+            g.lock();
+            writing_ = false;
+            if (!ok) failed_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    void Read() {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                if (stop_) return;
+            }
+            std::optional<std::string> frame = connection_.ReadFrame(50ms);
+            if (!frame) continue;
+            std::unique_lock<std::mutex> g(mutex_);
+            if (frame->rfind("RET 0,", 0) == 0) {
+                std::size_t comma = frame->find(',', 6);
+                answers_.push_back(comma == std::string::npos ? *frame : frame->substr(comma + 1));
+            } else if (frame->rfind("EXE ECHO(", 0) == 0 && frame->size() >= 11) {
+                std::string text = frame->substr(9, frame->size() - 11);
+                echoed_.push_back(text);
+                g.unlock();
+                bool ok =
+                    SendWhole(FrameBytes("RET 0," + std::to_string(text.size()) + "," + text));
+                g.lock();
+                if (!ok) failed_ = true;
+            } else {
+                answers_.push_back("<unexpected frame: " + frame->substr(0, 40) + ">");
+            }
+            changed_.notify_all();
+        }
+    }
+
+    static constexpr std::size_t kNotWaiting = static_cast<std::size_t>(-1);
+    RawConnection connection_;
+    std::mutex sendLock_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::size_t> planned_;
+    std::vector<std::size_t> untilBlocked_;  // taken from the back
+    std::size_t blockedAfter_ = kNotWaiting;
+    bool blocked_ = false;
+    bool writing_ = false;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::vector<std::size_t> sizes_;
+    std::vector<std::string> answers_;
+    std::vector<std::string> echoed_;
+    std::thread writer_;
+    std::thread reader_;
+};
+
+// The largest queue of the peer's commands seen while it runs, sampled.
+class QueueWatch {
+public:
+    QueueWatch()
+        : thread_([this] {
+              while (!stop_) {
+                  std::size_t now = lv::bridge::Dispatcher().IncomingCount();
+                  std::size_t seen = peak_;
+                  while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+                  }
+                  std::this_thread::sleep_for(1ms);
+              }
+          }) {}
+    ~QueueWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::size_t Peak() const { return peak_; }
+    void Reset() { peak_ = lv::bridge::Dispatcher().IncomingCount(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> peak_{0};
+    std::thread thread_;
+};
+
+std::string ResponseText() {
+    uint32_t length = 0;
+    char* text = nullptr;
+    if (LvGetLastResponseA(&length, &text) != LV_OK) return "<failed>";
+    std::string out = text == nullptr ? "" : std::string(text, length);
+    LvFreeA(text);
+    return out;
+}
+
+// The kinds of bursts: many small commands past kIncomingMessages, a few large
+// ones past kIncomingBytes, and a random mix.
+std::vector<std::size_t> RandomBurst(std::mt19937& random) {
+    std::vector<std::size_t> sizes;
+    switch (random() % 3) {
+        case 0:
+            sizes.resize(kIncomingMessages + 1 + random() % 800);
+            for (auto& s : sizes) s = random() % 65;
+            break;
+        case 1:
+            sizes.resize(100 + random() % 40);
+            for (auto& s : sizes) s = 36000 + random() % 9000;
+            break;
+        default:
+            sizes.resize(1 + random() % 200);
+            for (auto& s : sizes) s = random() % 4 == 0 ? random() % 40000 : random() % 300;
+            break;
+    }
+    return sizes;
+}
+
+class QueueBoundProperty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Listen(0));
+        ASSERT_EQ(LvConnectA("127.0.0.1", server_.Port(), 0, &OnCommand, &OnBroken), LV_OK);
+        RawConnection connection = server_.Accept();
+        ASSERT_TRUE(connection.Valid());
+        peer_ = std::make_unique<BurstPeer>(std::move(connection));
+    }
+    void TearDown() override {
+        Callback().Release();
+        LvDisconnect();
+        peer_.reset();
+    }
+
+    // Everything sent so far was served once, in order and whole, and answered in order.
+    void ExpectAllServed() {
+        ASSERT_TRUE(peer_->WaitWritten());
+        ASSERT_FALSE(peer_->Failed()) << "the link failed under the peer";
+        const std::size_t sent = peer_->Sent();
+        ASSERT_TRUE(Callback().WaitCount(sent)) << Callback().order.size() << " of " << sent;
+        std::vector<std::size_t> sizes = peer_->Sizes();
+        {
+            std::lock_guard<std::mutex> g(Callback().mutex);
+            ASSERT_TRUE(Callback().faults.empty()) << Callback().faults.front();
+            ASSERT_EQ(Callback().order.size(), sent);
+            for (std::size_t i = 0; i < sent; ++i) {
+                ASSERT_EQ(Callback().order[i], i) << "command " << i;
+            }
+        }
+        ASSERT_TRUE(peer_->WaitAnswers(sent));
+        std::vector<std::string> answers = peer_->Answers();
+        ASSERT_EQ(answers.size(), sent);
+        for (std::size_t i = 0; i < sent; ++i) {
+            ASSERT_EQ(answers[i], NameOf(i, sizes[i])) << "answer " << i;
+        }
+    }
+
+    RawPeerServer server_;
+    std::unique_ptr<BurstPeer> peer_;
+};
+
+TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
+    std::mt19937 random = SeededRandom();
+    const int rounds = Rounds(12, 3);
+    QueueWatch watch;
+    int own = 0;
+    int stalls = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 3 == 0 || random() % 4 == 0) {
+            // Stall round: held from the first command on, the peer sends until its send blocks.
+            ++stalls;
+            watch.Reset();  // the queue is empty: the last round was served whole
+            const std::uint64_t first = peer_->Sent();
+            Callback().Hold(first);
+            std::vector<std::size_t> sizes;
+            std::size_t bytes = 0;
+            const bool large = random() % 2 == 0;
+            while (bytes < kNeverBlockedBytes) {
+                sizes.push_back(large ? 1000 + random() % 50000 : random() % 600);
+                bytes += sizes.back() + 16;
+            }
+            std::reverse(sizes.begin(), sizes.end());  // the writer takes from the back
+            ASSERT_TRUE(peer_->BurstUntilBlocked(sizes, random() % 20))
+                << "the library read " << peer_->Sent() - first
+                << " commands without stopping while its callback was held";
+            ASSERT_TRUE(Callback().WaitHeld(first));
+            // The reader fills the queue up to its bound, and no further: the next
+            // command would pass kIncomingMessages or kIncomingBytes.
+            std::size_t queued = 0, queuedBytes = 0;
+            std::vector<std::size_t> sent = peer_->Sizes();
+            auto full = [&] {
+                queued = lv::bridge::Dispatcher().IncomingCount();
+                queuedBytes = 0;
+                for (std::size_t i = first + 1; i <= first + queued && i < sent.size(); ++i) {
+                    queuedBytes += CostOf(i, sent[i]);
+                }
+                std::size_t next = first + queued + 1;
+                if (next >= sent.size()) return false;
+                return queued == kIncomingMessages ||
+                       queuedBytes + CostOf(next, sent[next]) > kIncomingBytes;
+            };
+            ASSERT_TRUE(WaitUntil(full, kLongWait))
+                << queued << " commands of " << queuedBytes << " bytes queued";
+            EXPECT_LE(queued, kIncomingMessages);
+            EXPECT_LE(queuedBytes, kIncomingBytes);
+            EXPECT_LE(watch.Peak(), kIncomingMessages);
+            Callback().Release();
+            // The blocked send completes once the callback goes on.
+            ASSERT_NO_FATAL_FAILURE(ExpectAllServed());
+            continue;
+        }
+        // Random round: bursts, stalls at random commands, resumes and own commands.
+        std::size_t bytes = 0, messages = 0;
+        const int steps = 3 + static_cast<int>(random() % 6);
+        for (int step = 0; step < steps; ++step) {
+            switch (random() % 4) {
+                case 0:
+                case 1: {
+                    std::vector<std::size_t> sizes = RandomBurst(random);
+                    std::size_t burstBytes = 0;
+                    for (std::size_t s : sizes) burstBytes += s + 32 + kMessageOverhead;
+                    if (bytes + burstBytes > kRoundBytes ||
+                        messages + sizes.size() > kRoundMessages) {
+                        break;
+                    }
+                    bytes += burstBytes;
+                    messages += sizes.size();
+                    peer_->Burst(sizes);
+                    break;
+                }
+                case 2:
+                    if (random() % 2 == 0) {
+                        Callback().Hold(peer_->Sent() + random() % 300);
+                    } else {
+                        Callback().Release();
+                    }
+                    break;
+                default: {
+                    std::string text = "own-" + std::to_string(own++);
+                    ASSERT_EQ(LvSendCmdA("ECHO", text.c_str()), LV_OK) << text;
+                    ASSERT_EQ(ResponseText(), text);
+                    break;
+                }
+            }
+        }
+        Callback().Release();
+        ASSERT_NO_FATAL_FAILURE(ExpectAllServed());
+        EXPECT_LE(watch.Peak(), kIncomingMessagesWhileWaiting);
+    }
+    std::vector<std::string> echoed = peer_->Echoed();
+    ASSERT_EQ(echoed.size(), static_cast<std::size_t>(own));
+    for (int i = 0; i < own; ++i) EXPECT_EQ(echoed[i], "own-" + std::to_string(i));
+    std::cout << "[ rounds   ] " << rounds << " (" << stalls << " stalled), " << peer_->Sent()
+              << " commands from the peer, " << own << " of ours, queue peak " << watch.Peak()
+              << std::endl;
+}
+
+}  // namespace
+}  // namespace lv::test
