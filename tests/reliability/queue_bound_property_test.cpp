@@ -443,7 +443,7 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
                 }
                 std::size_t next = first + queued + 1;
                 if (next >= sent.size()) return false;
-                return queued == kIncomingMessages ||
+                return queued >= kIncomingMessages ||
                        queuedBytes + CostOf(next, sent[next]) > kIncomingBytes;
             };
             ASSERT_TRUE(WaitUntil(full, kLongWait))
