@@ -68,6 +68,9 @@ struct Served {
     bool holding = false;
     std::uint64_t holdFrom = 0;
     std::int64_t heldAt = -1;
+    // Counts the releases: a callback held before a release goes on even when the
+    // next hold comes before it wakes.
+    std::uint64_t releases = 0;
 
     void Hold(std::uint64_t from) {
         std::lock_guard<std::mutex> g(mutex);
@@ -79,6 +82,7 @@ struct Served {
         {
             std::lock_guard<std::mutex> g(mutex);
             holding = false;
+            ++releases;
         }
         changed.notify_all();
     }
@@ -116,7 +120,8 @@ int32_t LVAPI OnCommand(const char* name, const char* args, LvCommandReply* repl
         if (s.holding && index >= s.holdFrom) {
             s.heldAt = static_cast<std::int64_t>(index);
             s.changed.notify_all();
-            s.changed.wait(g, [&] { return !s.holding; });
+            const std::uint64_t released = s.releases;
+            s.changed.wait(g, [&] { return s.releases != released; });
         }
         s.changed.notify_all();
     }
@@ -411,6 +416,7 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
     QueueWatch watch;
     int own = 0;
     int stalls = 0;
+    int heldOwn = 0;  // commands of ours sent while the callback was held
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (round % 3 == 0 || random() % 4 == 0) {
@@ -460,7 +466,7 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
         std::size_t bytes = 0, messages = 0;
         const int steps = 3 + static_cast<int>(random() % 6);
         for (int step = 0; step < steps; ++step) {
-            switch (random() % 4) {
+            switch (random() % 5) {
                 case 0:
                 case 1: {
                     std::vector<std::size_t> sizes = RandomBurst(random);
@@ -482,10 +488,44 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
                         Callback().Release();
                     }
                     break;
-                default: {
+                case 3: {
                     std::string text = "own-" + std::to_string(own++);
                     ASSERT_EQ(LvSendCmdA("ECHO", text.c_str()), LV_OK) << text;
                     ASSERT_EQ(ResponseText(), text);
+                    break;
+                }
+                default: {
+                    // Our command waits behind a held callback and a burst past the
+                    // bound: its RET still gets through.
+                    if (bytes + (5u << 20) > kRoundBytes || messages + 2000 > kRoundMessages) {
+                        break;
+                    }
+                    std::vector<std::size_t> sizes(kIncomingMessages + 1 + random() % 900);
+                    std::size_t burstBytes = 0;
+                    for (auto& size : sizes) {
+                        size = random() % 2000;
+                        burstBytes += size + 32 + kMessageOverhead;
+                    }
+                    if (random() % 2 == 0) {
+                        sizes.resize(90 + random() % 20);
+                        burstBytes = 0;
+                        for (auto& size : sizes) {
+                            size = 40000 + random() % 5000;
+                            burstBytes += size + 32 + kMessageOverhead;
+                        }
+                    }
+                    bytes += burstBytes;
+                    messages += sizes.size();
+                    Callback().Release();
+                    ASSERT_TRUE(peer_->WaitWritten());
+                    const std::uint64_t first = peer_->Sent();
+                    Callback().Hold(first);
+                    peer_->Burst(sizes);
+                    ASSERT_TRUE(Callback().WaitHeld(first));
+                    std::string text = "own-" + std::to_string(own++);
+                    ASSERT_EQ(LvSendCmdA("ECHO", text.c_str()), LV_OK) << text;
+                    ASSERT_EQ(ResponseText(), text);
+                    ++heldOwn;
                     break;
                 }
             }
@@ -498,8 +538,8 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
     ASSERT_EQ(echoed.size(), static_cast<std::size_t>(own));
     for (int i = 0; i < own; ++i) EXPECT_EQ(echoed[i], "own-" + std::to_string(i));
     std::cout << "[ rounds   ] " << rounds << " (" << stalls << " stalled), " << peer_->Sent()
-              << " commands from the peer, " << own << " of ours, queue peak " << watch.Peak()
-              << std::endl;
+              << " commands from the peer, " << own << " of ours (" << heldOwn
+              << " while held), queue peak " << watch.Peak() << std::endl;
 }
 
 }  // namespace
