@@ -40,6 +40,7 @@ using lv::bridge::kIncomingBytes;
 using lv::bridge::kIncomingMessages;
 using lv::bridge::kIncomingMessagesWhileWaiting;
 using lv::bridge::kMessageOverhead;
+using lv::bridge::kReceivedMessages;
 
 constexpr auto kLongWait = 120s;  // generous: the sanitizer builds and Wine are slow
 // A stall round fails when the library takes this much while its callback is held.
@@ -160,21 +161,26 @@ public:
         }
         changed_.notify_all();
     }
-    // Sends commands of these sizes (taken from the back) until a send blocks,
-    // then `after` more. False when all of them went without a block.
-    bool BurstUntilBlocked(std::vector<std::size_t> sizes, std::size_t after) {
-        std::unique_lock<std::mutex> g(mutex_);
-        untilBlocked_ = std::move(sizes);
-        blockedAfter_ = after;
-        blocked_ = false;
+    // Sends commands of these sizes (taken from the back) until StopAfter.
+    void SendUntilStopped(std::vector<std::size_t> sizes) {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            untilStopped_ = std::move(sizes);
+            stopAfter_ = kNotStopping;
+        }
         changed_.notify_all();
-        changed_.wait_for(g, kLongWait, [&] { return blocked_ || untilBlocked_.empty(); });
-        return blocked_;
     }
+    // Ends SendUntilStopped after `more` commands.
+    void StopAfter(std::size_t more) {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (!untilStopped_.empty()) stopAfter_ = more;
+    }
+    // A send is under way that the socket does not take (the library reads no more).
+    bool BlockedNow() const { return blockedNow_; }
     bool WaitWritten() {
         std::unique_lock<std::mutex> g(mutex_);
         return changed_.wait_for(g, kLongWait, [&] {
-            return failed_ || (planned_.empty() && untilBlocked_.empty() && !writing_);
+            return failed_ || (planned_.empty() && untilStopped_.empty() && !writing_);
         });
     }
     bool WaitAnswers(std::size_t count) {
@@ -185,6 +191,11 @@ public:
     std::vector<std::size_t> Sizes() {
         std::lock_guard<std::mutex> g(mutex_);
         return sizes_;
+    }
+    std::optional<std::size_t> SizeOf(std::uint64_t index) {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (index >= sizes_.size()) return std::nullopt;
+        return sizes_[index];
     }
     std::vector<std::string> Answers() {
         std::lock_guard<std::mutex> g(mutex_);
@@ -202,26 +213,28 @@ public:
         std::lock_guard<std::mutex> g(mutex_);
         return failed_;
     }
+    // Nothing left to send and no send under way.
+    bool Idle() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return planned_.empty() && untilStopped_.empty() && !writing_;
+    }
 
 private:
     // Sends one frame whole (frames of the two threads never mix), noting a send
     // that would block; false when the link failed.
     bool SendWhole(const std::string& bytes) {
         std::lock_guard<std::mutex> g(sendLock_);
-        bool blocked = false;
         auto deadline = std::chrono::steady_clock::now() + kLongWait;
         std::size_t done = 0;
         while (done < bytes.size()) {
             int ask = static_cast<int>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
             int n = lv::net::Send(connection_.Handle(), bytes.data() + done, ask);
             if (n > 0) {
+                blockedNow_ = false;
                 done += static_cast<std::size_t>(n);
             } else if (n < 0 && lv::net::LastError() == lv::net::NetError::WouldBlock &&
                        std::chrono::steady_clock::now() < deadline) {
-                if (!blocked) {
-                    blocked = true;
-                    NoteBlocked();
-                }
+                blockedNow_ = true;
                 std::this_thread::sleep_for(1ms);
             } else {
                 return false;
@@ -229,29 +242,23 @@ private:
         }
         return true;
     }
-    void NoteBlocked() {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            if (blockedAfter_ == kNotWaiting || blocked_) return;
-            blocked_ = true;
-        }
-        changed_.notify_all();
-    }
-
     void Write() {
         std::unique_lock<std::mutex> g(mutex_);
         for (;;) {
-            changed_.wait(g, [&] { return stop_ || !planned_.empty() || !untilBlocked_.empty(); });
+            changed_.wait(g, [&] { return stop_ || !planned_.empty() || !untilStopped_.empty(); });
             if (stop_) return;
             std::size_t size;
             if (!planned_.empty()) {
                 size = planned_.front();
                 planned_.pop_front();
             } else {
-                size = untilBlocked_.back();
-                untilBlocked_.pop_back();
-                if (blocked_ && blockedAfter_-- == 0) untilBlocked_.clear();
-                if (untilBlocked_.empty()) blockedAfter_ = kNotWaiting;
+                if (stopAfter_ != kNotStopping && stopAfter_-- == 0) {
+                    untilStopped_.clear();
+                    changed_.notify_all();
+                    continue;
+                }
+                size = untilStopped_.back();
+                untilStopped_.pop_back();
             }
             std::uint64_t index = sizes_.size();
             sizes_.push_back(size);
@@ -293,15 +300,15 @@ private:
         }
     }
 
-    static constexpr std::size_t kNotWaiting = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNotStopping = static_cast<std::size_t>(-1);
     RawConnection connection_;
     std::mutex sendLock_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::size_t> planned_;
-    std::vector<std::size_t> untilBlocked_;  // taken from the back
-    std::size_t blockedAfter_ = kNotWaiting;
-    bool blocked_ = false;
+    std::vector<std::size_t> untilStopped_;  // taken from the back
+    std::size_t stopAfter_ = kNotStopping;
+    std::atomic<bool> blockedNow_{false};
     bool writing_ = false;
     bool failed_ = false;
     bool stop_ = false;
@@ -337,6 +344,47 @@ private:
     std::atomic<std::size_t> peak_{0};
     std::thread thread_;
 };
+
+// What a stall round saw once the peer's send blocked with `incoming` at its bound.
+struct Stall {
+    bool exhausted = false;  // the peer sent everything without the library stopping
+    std::size_t queued = 0;
+    std::size_t queuedBytes = 0;
+};
+
+// Waits until the peer's send blocks while `incoming`, holding the commands from
+// `queuedFrom` on, is at its bound: the next command would pass
+// kIncomingMessages or kIncomingBytes. `ready` must hold as well.
+template <typename Ready>
+Stall WaitStalled(BurstPeer& peer, std::uint64_t queuedFrom, Ready ready) {
+    Stall stall;
+    auto stalled = [&] {
+        if (peer.Idle()) return stall.exhausted = true;
+        if (!peer.BlockedNow() || !ready()) return false;
+        std::vector<std::size_t> sent = peer.Sizes();
+        stall.queued = lv::bridge::Dispatcher().IncomingCount();
+        stall.queuedBytes = 0;
+        std::size_t next = queuedFrom + stall.queued;
+        if (next >= sent.size()) return false;
+        for (std::size_t i = queuedFrom; i < next; ++i) stall.queuedBytes += CostOf(i, sent[i]);
+        return stall.queued >= kIncomingMessages ||
+               stall.queuedBytes + CostOf(next, sent[next]) > kIncomingBytes;
+    };
+    if (!WaitUntil(stalled, kLongWait)) stall.exhausted = true;
+    return stall;
+}
+
+// Sizes for a stall round: more than any queue and socket buffers take.
+std::vector<std::size_t> StallSizes(std::mt19937& random) {
+    std::vector<std::size_t> sizes;
+    std::size_t bytes = 0;
+    const bool large = random() % 2 == 0;
+    while (bytes < kNeverBlockedBytes) {
+        sizes.push_back(large ? 1000 + random() % 50000 : random() % 600);
+        bytes += sizes.back() + 16;
+    }
+    return sizes;
+}
 
 std::string ResponseText() {
     uint32_t length = 0;
@@ -425,38 +473,16 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
             watch.Reset();  // the queue is empty: the last round was served whole
             const std::uint64_t first = peer_->Sent();
             Callback().Hold(first);
-            std::vector<std::size_t> sizes;
-            std::size_t bytes = 0;
-            const bool large = random() % 2 == 0;
-            while (bytes < kNeverBlockedBytes) {
-                sizes.push_back(large ? 1000 + random() % 50000 : random() % 600);
-                bytes += sizes.back() + 16;
-            }
-            std::reverse(sizes.begin(), sizes.end());  // the writer takes from the back
-            ASSERT_TRUE(peer_->BurstUntilBlocked(sizes, random() % 20))
-                << "the library read " << peer_->Sent() - first
-                << " commands without stopping while its callback was held";
+            peer_->SendUntilStopped(StallSizes(random));
             ASSERT_TRUE(Callback().WaitHeld(first));
-            // The reader fills the queue up to its bound, and no further: the next
-            // command would pass kIncomingMessages or kIncomingBytes.
-            std::size_t queued = 0, queuedBytes = 0;
-            std::vector<std::size_t> sent = peer_->Sizes();
-            auto full = [&] {
-                queued = lv::bridge::Dispatcher().IncomingCount();
-                queuedBytes = 0;
-                for (std::size_t i = first + 1; i <= first + queued && i < sent.size(); ++i) {
-                    queuedBytes += CostOf(i, sent[i]);
-                }
-                std::size_t next = first + queued + 1;
-                if (next >= sent.size()) return false;
-                return queued >= kIncomingMessages ||
-                       queuedBytes + CostOf(next, sent[next]) > kIncomingBytes;
-            };
-            ASSERT_TRUE(WaitUntil(full, kLongWait))
-                << queued << " commands of " << queuedBytes << " bytes queued";
-            EXPECT_LE(queued, kIncomingMessages);
-            EXPECT_LE(queuedBytes, kIncomingBytes);
+            Stall stall = WaitStalled(*peer_, first + 1, [] { return true; });
+            ASSERT_FALSE(stall.exhausted)
+                << "the library read " << peer_->Sent() - first << " commands (" << stall.queued
+                << " queued) without stopping while its callback was held";
+            EXPECT_LE(stall.queued, kIncomingMessages);
+            EXPECT_LE(stall.queuedBytes, kIncomingBytes);
             EXPECT_LE(watch.Peak(), kIncomingMessages);
+            peer_->StopAfter(random() % 20);
             Callback().Release();
             // The blocked send completes once the callback goes on.
             ASSERT_NO_FATAL_FAILURE(ExpectAllServed());
@@ -540,6 +566,99 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
     std::cout << "[ rounds   ] " << rounds << " (" << stalls << " stalled), " << peer_->Sent()
               << " commands from the peer, " << own << " of ours (" << heldOwn
               << " while held), queue peak " << watch.Peak() << std::endl;
+}
+
+// Server mode: the caller takes the commands with LvRecvCmd. While it takes
+// none, `received` fills to kReceivedMessages, then `incoming` to its bound,
+// then the peer's sends block; taking them again lets the rest through in order.
+class QueueBoundServerProperty : public ::testing::Test {
+protected:
+    void TearDown() override { LvDisconnect(); }
+
+    // The next command through LvRecvCmd is command `taken_`, its texts cut to the fields.
+    ::testing::AssertionResult TakeOne(BurstPeer& peer) {
+        LvReceivedCommand record;
+        if (!WaitUntil([&] { return LvRecvCmd(&record) == 1; }, kLongWait)) {
+            return ::testing::AssertionFailure() << "command " << taken_ << " never came";
+        }
+        const std::uint64_t i = taken_++;
+        std::optional<std::size_t> size = peer.SizeOf(i);
+        if (!size) return ::testing::AssertionFailure() << "command " << i << " unsent";
+        std::string name(record.name, strnlen(record.name, sizeof record.name));
+        std::string args(record.arguments, strnlen(record.arguments, sizeof record.arguments));
+        std::string want(std::min(*size, sizeof record.arguments), LetterOf(i));
+        if (name != NameOf(i, *size) || args != want) {
+            return ::testing::AssertionFailure()
+                   << "command " << i << " came as " << name << " with " << args.size() << " bytes";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Takes commands until the peer has sent everything and all of it was taken.
+    ::testing::AssertionResult TakeAll(BurstPeer& peer) {
+        for (;;) {
+            if (peer.Failed()) return ::testing::AssertionFailure() << "the link failed";
+            if (peer.Idle() && taken_ == peer.Sent()) return ::testing::AssertionSuccess();
+            auto result = TakeOne(peer);
+            if (!result) return result;
+        }
+    }
+
+    std::uint64_t taken_ = 0;
+};
+
+TEST_F(QueueBoundServerProperty, RandomBurstsWhileTheCallerTakesAtRandom) {
+    std::mt19937 random = SeededRandom();
+    RawPeerServer probe;  // finds a free port for the server
+    ASSERT_TRUE(probe.Listen(0));
+    const std::uint16_t port = probe.Port();
+    probe.Close();
+    ASSERT_EQ(LvConnectAsServer(port, 0), LV_OK);
+    RawConnection client = RawClient::Connect(port);
+    ASSERT_TRUE(client.Valid());
+    ASSERT_TRUE(WaitUntil([] { return LvAccept() == LV_OK; }));
+    BurstPeer peer(std::move(client));
+    QueueWatch watch;
+    const int rounds = Rounds(8, 2);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 2 == 0) {
+            // The caller takes nothing while the peer sends until its send blocks.
+            const std::uint64_t first = taken_;
+            peer.SendUntilStopped(StallSizes(random));
+            std::size_t kept = 0;
+            Stall stall = WaitStalled(peer, first + kReceivedMessages + 1, [&] {
+                kept = lv::bridge::Dispatcher().ReceivedCount();
+                return kept >= kReceivedMessages;
+            });
+            ASSERT_FALSE(stall.exhausted)
+                << "the library read " << peer.Sent() - first << " commands (" << kept << " kept, "
+                << stall.queued << " queued) without stopping while nothing was taken";
+            EXPECT_EQ(kept, kReceivedMessages);
+            EXPECT_LE(stall.queued, kIncomingMessages);
+            EXPECT_LE(stall.queuedBytes, kIncomingBytes);
+            EXPECT_LE(watch.Peak(), kIncomingMessages);
+            peer.StopAfter(random() % 20);
+            // Taking them lets the blocked send complete.
+            ASSERT_TRUE(TakeAll(peer));
+            continue;
+        }
+        // Bursts while the caller takes random numbers of commands at a time.
+        const int steps = 3 + static_cast<int>(random() % 5);
+        for (int step = 0; step < steps; ++step) {
+            if (random() % 2 == 0) {
+                peer.Burst(RandomBurst(random));
+            } else {
+                const std::uint64_t until =
+                    std::min<std::uint64_t>(peer.Sent(), taken_ + random() % 1500);
+                while (taken_ < until) ASSERT_TRUE(TakeOne(peer));
+            }
+        }
+        ASSERT_TRUE(TakeAll(peer));
+        EXPECT_LE(watch.Peak(), kIncomingMessages);
+        EXPECT_EQ(lv::bridge::Dispatcher().ReceivedCount(), 0u);
+    }
+    std::cout << "[ rounds   ] " << rounds << ", " << peer.Sent()
+              << " commands from the peer, queue peak " << watch.Peak() << std::endl;
 }
 
 }  // namespace
