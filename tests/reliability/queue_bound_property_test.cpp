@@ -7,7 +7,8 @@
 // the caller's commands got their own answers. In the stall rounds the callback
 // is held while the peer sends until its send blocks: the library stops reading
 // at its bound (never past it, never before it) and the peer's send completes
-// once the callback goes on.
+// once the callback goes on. In server mode the same with LvRecvCmd: the kept
+// commands stop at their bound, then the queue behind them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
