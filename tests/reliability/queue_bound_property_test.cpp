@@ -15,7 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -106,10 +106,10 @@ Served& Callback() {
 
 int32_t LVAPI OnCommand(const char* name, const char* args, LvCommandReply* reply) {
     Served& s = Callback();
-    std::uint64_t index = 0;
-    std::size_t size = 0;
-    bool named =
-        std::sscanf(name, "Q%llu_%zu", reinterpret_cast<unsigned long long*>(&index), &size) == 2;
+    char* end = nullptr;
+    const std::uint64_t index = name[0] == 'Q' ? std::strtoull(name + 1, &end, 10) : 0;
+    const std::size_t size = end != nullptr && *end == '_' ? std::strtoull(end + 1, &end, 10) : 0;
+    const bool named = end != nullptr && *end == 0 && name == NameOf(index, size);
     std::size_t length = std::strlen(args);
     bool whole = named && length == size &&
                  std::all_of(args, args + length, [&](char c) { return c == LetterOf(index); });
