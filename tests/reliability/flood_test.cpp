@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lvbridge.h"
+#include "reliability/last_response.h"
 #include "reliability/callback_log.h"
 #include "reliability/reliability.h"
 #include "support/viewer_sim.h"
@@ -21,15 +22,6 @@ using namespace std::chrono_literals;
 // The peer's list of sends, repeated: three EXE commands and one SYS command.
 const std::vector<std::pair<std::string, std::string>> kPeerCommands = {
     {"NOTE", "a"}, {"NOTE", "b"}, {"MARK", "c"}, {"SYS", "TICK"}};
-
-std::string ResponseText() {
-    uint32_t length = 0;
-    char* text = nullptr;
-    if (LvGetLastResponseA(&length, &text) != LV_OK) return "<failed>";
-    std::string out = text == nullptr ? "" : std::string(text, length);
-    LvFreeA(text);
-    return out;
-}
 
 TEST(Flood, PeerSendsTenThousandCommandsWhileTheCallerSendsItsOwn) {
     const int repeats = Rounds(2500, 500);  // 10,000 commands from the peer (2,000 under Wine)

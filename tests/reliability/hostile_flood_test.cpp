@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "lvbridge.h"
+#include "reliability/last_response.h"
 #include "reliability/callback_log.h"
 #include "reliability/reliability.h"
 #include "support/files.h"
@@ -38,15 +39,6 @@ constexpr std::uint32_t kFloodBytes = 8000;  // argument text of each flood comm
 // 80 MB of commands on linux: kept without a bound they alone pass the limit.
 const int kFloodCount = Rounds(10000, 3000);
 constexpr auto kFloodWait = 300s;  // generous: the sanitizer builds are slow
-
-std::string ResponseText() {
-    uint32_t length = 0;
-    char* text = nullptr;
-    if (LvGetLastResponseA(&length, &text) != LV_OK) return "<failed>";
-    std::string out = text == nullptr ? "" : std::string(text, length);
-    LvFreeA(text);
-    return out;
-}
 
 // The highest resident size seen while it runs.
 class ResidentPeak {

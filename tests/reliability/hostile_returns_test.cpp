@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lvbridge.h"
+#include "reliability/last_response.h"
 #include "reliability/callback_log.h"
 #include "reliability/reliability.h"
 #include "support/viewer_sim.h"
@@ -15,15 +16,6 @@ namespace lv::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ResponseText() {
-    uint32_t length = 0;
-    char* text = nullptr;
-    if (LvGetLastResponseA(&length, &text) != LV_OK) return "<failed>";
-    std::string out = text == nullptr ? "" : std::string(text, length);
-    LvFreeA(text);
-    return out;
-}
 
 class HostileReturns : public ::testing::Test {
 protected:

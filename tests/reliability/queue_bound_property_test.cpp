@@ -31,6 +31,7 @@
 #include "bridge/core/frames.h"
 #include "bridge/services/request_dispatcher.h"
 #include "lvbridge.h"
+#include "reliability/last_response.h"
 #include "reliability/reliability.h"
 
 namespace lv::test {
@@ -385,15 +386,6 @@ std::vector<std::size_t> StallSizes(std::mt19937& random) {
         bytes += sizes.back() + 16;
     }
     return sizes;
-}
-
-std::string ResponseText() {
-    uint32_t length = 0;
-    char* text = nullptr;
-    if (LvGetLastResponseA(&length, &text) != LV_OK) return "<failed>";
-    std::string out = text == nullptr ? "" : std::string(text, length);
-    LvFreeA(text);
-    return out;
 }
 
 // The kinds of bursts: many small commands past kIncomingMessages, a few large
