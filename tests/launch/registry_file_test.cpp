@@ -307,7 +307,9 @@ TEST_P(RegistryFileForms, ReadAndRewrittenInTheirOwnForm) {
     regfile::DecodedText decoded = regfile::DecodeRegistryBytes(after);
     EXPECT_EQ(decoded.text.find("\\0]"), std::string::npos) << decoded.text;
     EXPECT_EQ(decoded.text.find("\r\n") != std::string::npos, c.crlf) << c.name;
-    if (c.crlf) EXPECT_EQ(decoded.text.find_first_of('\n'), decoded.text.find("\r\n") + 1);
+    if (c.crlf) {
+        EXPECT_EQ(decoded.text.find_first_of('\n'), decoded.text.find("\r\n") + 1);
+    }
     RegistryKey one;
     EXPECT_TRUE(one.OpenMachine("SOFTWARE\\Test\\1"));
     EXPECT_FALSE(one.OpenMachine("SOFTWARE\\Test\\0"));

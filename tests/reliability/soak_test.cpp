@@ -1,4 +1,5 @@
-// A long run: the caller sends LV_SOAK_COMMANDS commands (1,000,000 unless set)
+// A long run: the caller sends LV_SOAK_COMMANDS commands (1,000,000 unless set;
+// 200,000 in the sanitizer builds, where each command costs ten times as much)
 // one after the other to the stand-in viewer, which sends as many commands of its
 // own meanwhile. Every command gets its own answer, every command of the viewer
 // is served, and the resident memory does not grow after a warm-up. (Under
@@ -21,6 +22,11 @@
 #else
 #define LV_SOAK_COMPARES_MEMORY 1
 #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LV_SOAK_DEFAULT_COMMANDS 200000
+#else
+#define LV_SOAK_DEFAULT_COMMANDS 1000000
+#endif
 
 namespace lv::test {
 namespace {
@@ -40,7 +46,7 @@ int32_t LVAPI Serve(const char*, const char*, LvCommandReply*) {
 
 long CommandsToSend() {
     const char* chosen = std::getenv("LV_SOAK_COMMANDS");
-    return chosen != nullptr && *chosen ? std::atol(chosen) : 1000000;
+    return chosen != nullptr && *chosen ? std::atol(chosen) : LV_SOAK_DEFAULT_COMMANDS;
 }
 
 long ResidentKb() {
