@@ -382,7 +382,8 @@ TEST_F(RegistryFile, UnsafeFilesAreRefusedWithTheirReason) {
     RegistryKey key;
     EXPECT_TRUE(key.OpenMachine("SOFTWARE\\Test"));
     EXPECT_NE(DescribeRecordsSource("SOFTWARE\\Test").find("key found"), std::string::npos);
-    if (::geteuid() != 0) GTEST_SKIP() << "another owner needs root to give the file away";
+    // Giving the file to another owner needs root, as ./lv test runs.
+    ASSERT_EQ(::geteuid(), 0u) << "run the suite as root: the file is given to another owner";
     ASSERT_EQ(::chown(file_.c_str(), 65534, static_cast<gid_t>(-1)), 0);
     EXPECT_FALSE(key.OpenMachine("SOFTWARE\\Test"));
     EXPECT_NE(DescribeRecordsSource("SOFTWARE\\Test").find("owned by uid 65534"), std::string::npos)

@@ -272,13 +272,13 @@ TEST_F(LauncherProcessTest, RelativeViewerPathIsNotStarted) {
     EXPECT_NE(LauncherLogText().find("not absolute"), std::string::npos) << LauncherLogText();
 }
 
+#ifndef _WIN32
 // A records file that others could write (it chooses the program every link starts)
-// is refused, and the log says why. Where the records are Windows' registry there is
-// no such file.
+// is refused, and the log says why. (On Windows the records are the registry's.)
 TEST_F(LauncherProcessTest, UnsafeRecordsFileIsRefused) {
     RegisterCompact(viewer_);
     const char* file = std::getenv("LV_REGISTRY_FILE");
-    if (file == nullptr) GTEST_SKIP() << "the records are in the system registry here";
+    ASSERT_NE(file, nullptr) << "the fixture names the records file in LV_REGISTRY_FILE";
     namespace fs = std::filesystem;
     fs::permissions(file, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
     EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged()), launcher::kNotInstalled);
@@ -290,6 +290,7 @@ TEST_F(LauncherProcessTest, UnsafeRecordsFileIsRefused) {
                     fs::perm_options::remove);
     EXPECT_EQ(RunLauncher({kSpecLink}, "--exit-after 1"), launcher::kDelivered);
 }
+#endif
 
 // With the log asked for, every step is written: the link, the records, the record
 // and viewer chosen, each result with its English text, the exit status.

@@ -15,9 +15,9 @@ class CommaLocaleTest : public testing::Test {
 protected:
     void SetUp() override {
         locale_ = lv::test::UseCommaLocale();
-        if (locale_.empty()) {
-            GTEST_SKIP() << "no locale with a comma as decimal separator on this machine";
-        }
+        ASSERT_FALSE(locale_.empty())
+            << "no locale with a comma as decimal separator on this machine (on Debian the "
+               "tests compile one from the locales package: apt-get install locales)";
     }
     void TearDown() override { lv::test::UseCLocale(); }
 

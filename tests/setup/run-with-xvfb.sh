@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs a command on a virtual X display of its own, with a Wine prefix of its own.
 # usage: run-with-xvfb.sh WINEPREFIX-DIR COMMAND [ARGS...]
-# Installs Xvfb when it is missing and may be installed; exits with 77 (the test
-# is skipped) only when that fails. Afterwards the prefix's Wine processes and the
+# Installs Xvfb when it is missing and may be installed; the test fails when
+# that fails. Afterwards the prefix's Wine processes and the
 # display are ended.
 set -u
 prefix=$1
@@ -15,8 +15,8 @@ if ! command -v Xvfb >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get
         { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q xvfb >/dev/null 2>&1; }
 fi
 if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "SKIPPED: Xvfb is not installed and could not be installed; no display for this test"
-    exit 77
+    echo "FAIL: Xvfb is not installed and could not be installed; no display for this test"
+    exit 1
 fi
 
 work=$(mktemp -d)

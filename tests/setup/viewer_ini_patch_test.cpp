@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "scratch_dir.h"
+
+#ifndef _WIN32
+#include <sys/fsuid.h>
+#include <unistd.h>
+#endif
 #include "setup/install_log.h"
 
 namespace lv::setup {
@@ -94,11 +99,22 @@ TEST_F(ViewerIniPatchTest, UnwritableFileKeepsItsContent) {
     std::filesystem::permissions(ini_, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
-    if (std::FILE* probe = std::fopen(ini_.c_str(), "r+")) {
-        std::fclose(probe);
-        GTEST_SKIP() << "this user may write read-only files";
+    // Root writes read-only files: as root the patch runs with the file-system
+    // identity of an ordinary user (leaving uid 0 that way also drops root's
+    // override of file modes), whose log goes to a folder it may write.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        std::filesystem::permissions(logPath_.substr(0, logPath_.rfind('/')),
+                                     std::filesystem::perms::all);
+        ::setfsuid(65534);
+        ASSERT_EQ(::setfsuid(static_cast<uid_t>(-1)), 65534);
     }
+    std::FILE* probe = std::fopen(ini_.c_str(), "r+");
     const bool patched = PatchViewerIni(dir_.Prefix());
+    CloseLog();
+    if (root) ::setfsuid(0);
+    if (probe != nullptr) std::fclose(probe);
+    ASSERT_EQ(probe, nullptr) << "the read-only file could be opened for writing";
 #endif
     EXPECT_FALSE(patched);
     EXPECT_EQ(ReadBytes(ini_), before);

@@ -81,10 +81,8 @@ TEST(LauncherDesktopEntry, ReadsBackAsWritten) {
 }
 
 TEST(LauncherDesktopEntry, DesktopFileValidateAcceptsIt) {
-    if (!HaveProgram("desktop-file-validate")) {
-        GTEST_SKIP()
-            << "desktop-file-validate is not installed (apt-get install desktop-file-utils)";
-    }
+    ASSERT_TRUE(HaveProgram("desktop-file-validate"))
+        << "desktop-file-validate is not installed (apt-get install desktop-file-utils)";
     lv::test::TempDir dir("lvvalidate");
     std::vector<std::string> prefixes{"/opt/lumarra/", "/x/100%/"};
     for (const char* folder : kAwkwardFolders)
@@ -101,9 +99,8 @@ TEST(LauncherDesktopEntry, DesktopFileValidateAcceptsIt) {
 }
 
 TEST(LauncherDesktopEntry, GlibLaunchesTheProgramWithTheLink) {
-    if (RunProgram({"sh", "-c", "gio help launch >/dev/null 2>&1"}) != 0) {
-        GTEST_SKIP() << "gio launch is not available (apt-get install libglib2.0-bin)";
-    }
+    ASSERT_EQ(RunProgram({"sh", "-c", "gio help launch >/dev/null 2>&1"}), 0)
+        << "gio launch is not available (apt-get install libglib2.0-bin)";
     const std::string link = "lwtp://demo/harbour.lws?x=1&y=2&targetx='3' \"4\" $5";
     lv::test::TempDir dir("lvgiolaunch");
     for (const char* folder : kAwkwardFolders) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a test program that needs Debian's xdg-utils (xdg-open, xdg-mime). When
 # they are missing and this runs as root with apt-get, installs them (with
-# desktop-file-utils); when they cannot be had, the test is skipped (exit 77).
+# desktop-file-utils); when they cannot be had, the test fails and says so.
 # usage: with-xdg-utils.sh PROGRAM [ARGS...]
 have() { command -v "$1" >/dev/null 2>&1; }
 
@@ -15,7 +15,7 @@ if ! have xdg-open || ! have xdg-mime; then
     fi
 fi
 if ! have xdg-open || ! have xdg-mime; then
-    echo "SKIP: xdg-utils is not installed and could not be installed here (apt-get install xdg-utils)"
-    exit 77
+    echo "FAIL: xdg-utils is not installed and could not be installed here (apt-get install xdg-utils)"
+    exit 1
 fi
 exec "$@"
