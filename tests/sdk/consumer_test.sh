@@ -52,7 +52,8 @@ for kind in with-cmake with-pc; do
     [ "$(readlink -f "$loaded")" = "$packaged" ] || fail "$kind loads $loaded, not the package's library"
 done
 
-# start_viewer <name> <flags...>: the packaged stand-in on a port of the system's choosing
+# start_viewer <name> <flags...>: the packaged stand-in on a port of the system's
+# choosing, in PORT. (Not called in a $(...) subshell: its PIDS must reach cleanup.)
 start_viewer() {
     name=$1; shift
     "$SDK/bin/lvbridge-viewer-sim" --port 0 --ready-file "$SCRATCH/$name.port" \
@@ -63,7 +64,7 @@ start_viewer() {
         i=$((i + 1)); [ $i -le 600 ] || fail "$name did not listen"
         sleep 0.1
     done
-    cat "$SCRATCH/$name.port"
+    PORT=$(cat "$SCRATCH/$name.port")
 }
 # expect <file> <line>...: each line occurs in the file as a whole line
 expect() {
@@ -76,7 +77,8 @@ tab=$(printf '\t')
 
 for kind in with-cmake with-pc; do
     echo "== c_client ($kind)"
-    port=$(start_viewer "viewer-c-$kind")
+    start_viewer "viewer-c-$kind"
+    port=$PORT
     timeout 120 "$SCRATCH/$kind/c_client" "$port" >"$SCRATCH/c-$kind.out" \
         || { cat "$SCRATCH/c-$kind.out"; fail "c_client $kind"; }
     expect "$SCRATCH/c-$kind.out" "library 1.0, header 1.0.0" "response: 'hello'" \
@@ -86,7 +88,8 @@ for kind in with-cmake with-pc; do
         "EXE${tab}GetErrorString${tab}'eng',1"
 
     echo "== cpp_client ($kind)"
-    port=$(start_viewer "viewer-cpp-$kind" --send "NOTIFY('ready')" --close-after 2)
+    start_viewer "viewer-cpp-$kind" --send "NOTIFY('ready')" --close-after 2
+    port=$PORT
     timeout 120 "$SCRATCH/$kind/cpp_client" "$port" >"$SCRATCH/cpp-$kind.out" \
         || { cat "$SCRATCH/cpp-$kind.out"; fail "cpp_client $kind"; }
     expect "$SCRATCH/cpp-$kind.out" "viewer sent: NOTIFY('ready')" "response: 'from C++'" \
