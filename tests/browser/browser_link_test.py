@@ -117,8 +117,11 @@ class BrowserLinkTest(unittest.TestCase):
         return result
 
     def setUp(self):
-        self.desktop.kill_viewers()
+        killed = self.desktop.kill_viewers()
         browserlink.wait_for("no viewer running", lambda: not self.desktop.viewer_pids())
+        # Only an ended process has closed its listening socket.
+        browserlink.wait_for("the killed viewers to end",
+                             lambda: all(self.desktop.has_ended(pid) for pid in killed))
         if os.path.exists(self.desktop.viewer_log):
             os.remove(self.desktop.viewer_log)
         self.assertTrue(browserlink.free_port(browserlink.VIEWER_PORT),

@@ -300,11 +300,24 @@ class Desktop:
         return self.pids_of(self.viewer)
 
     def kill_viewers(self):
-        for pid in self.viewer_pids():
+        """Kills the running viewers; returns their process ids."""
+        pids = self.viewer_pids()
+        for pid in pids:
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
+        return pids
+
+    @staticmethod
+    def has_ended(pid):
+        """The process is gone or a zombie: its files, sockets among them, are closed.
+        (A dying process loses its /proc/<pid>/exe before it closes its files.)"""
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except (OSError, IndexError):
+            return True
 
     def viewer_events(self):
         """The viewer's log as (kind, fields) tuples."""
