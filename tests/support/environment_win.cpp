@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "launch/environment.h"
+#include "support/environment.h"
 
 namespace lv::test {
 
@@ -16,6 +16,12 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 void UnsetEnvironment(const std::string& name) {
     SetEnvironmentVariableA(name.c_str(), nullptr);
     _putenv_s(name.c_str(), "");
+}
+
+std::optional<std::string> GetEnvironment(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
 }
 
 }  // namespace lv::test

@@ -1,0 +1,25 @@
+#include "support/environment.h"
+
+namespace lv::test {
+
+ScopedEnvironment::~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        if (it->second) {
+            SetEnvironment(it->first, *it->second);
+        } else {
+            UnsetEnvironment(it->first);
+        }
+    }
+}
+
+void ScopedEnvironment::Set(const std::string& name, const std::string& value) {
+    saved_.emplace_back(name, GetEnvironment(name));
+    SetEnvironment(name, value);
+}
+
+void ScopedEnvironment::Unset(const std::string& name) {
+    saved_.emplace_back(name, GetEnvironment(name));
+    UnsetEnvironment(name);
+}
+
+}  // namespace lv::test
