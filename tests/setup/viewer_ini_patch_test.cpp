@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch_dir.h"
+#include "support/files.h"
 #include "setup/install_log.h"
 
 namespace lv::setup {
 namespace {
 
-using test::Exists;
-using test::OnDisk;
-using test::ReadBytes;
-using test::ScratchDir;
-using test::WriteBytes;
+using lv::test::OnDisk;
+using lv::test::ReadWholeFile;
+using lv::test::TempDir;
+using lv::test::WriteWholeFile;
 
 class ViewerIniPatchTest : public ::testing::Test {
 protected:
@@ -21,11 +20,11 @@ protected:
 
     std::string Log() {
         CloseLog();
-        return ReadBytes(logPath_);
+        return ReadWholeFile(logPath_).value_or("");
     }
 
-    ScratchDir dir_;
-    ScratchDir logDir_;
+    TempDir dir_;
+    TempDir logDir_;
     std::string ini_ = dir_.File("Lumarra3D.ini");
     std::string logPath_ = logDir_.File("lv.log");
 };
@@ -67,22 +66,22 @@ TEST_F(ViewerIniPatchTest, RewritesLineByLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(logPath_);
-        WriteBytes(ini_, c.before);
+        WriteWholeFile(ini_, c.before);
         EXPECT_EQ(PatchViewerIni(dir_.Prefix()), c.found);
-        EXPECT_EQ(ReadBytes(ini_), OnDisk(c.after));
+        EXPECT_EQ(ReadWholeFile(ini_).value_or(""), OnDisk(c.after));
         EXPECT_EQ(Log(), c.found ? "" : OnDisk("Nenalezena polozka UseCommandReader\n"));
     }
 }
 
 TEST_F(ViewerIniPatchTest, MissingFileIsNotCreated) {
     EXPECT_FALSE(PatchViewerIni(dir_.Prefix()));
-    EXPECT_FALSE(Exists(ini_));
+    EXPECT_FALSE(std::filesystem::exists(ini_));
     EXPECT_EQ(Log(), OnDisk("Nelze otevrit .ini soubor pro cteni\n"));
 }
 
 TEST_F(ViewerIniPatchTest, UnwritableFileKeepsItsContent) {
     const std::string before = "UseCommandReader=0\n";
-    WriteBytes(ini_, before);
+    WriteWholeFile(ini_, before);
 #ifdef _WIN32
     // The viewer holds its file open for reading and lets others only read it.
     HANDLE held = CreateFileA(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -101,7 +100,7 @@ TEST_F(ViewerIniPatchTest, UnwritableFileKeepsItsContent) {
     const bool patched = PatchViewerIni(dir_.Prefix());
 #endif
     EXPECT_FALSE(patched);
-    EXPECT_EQ(ReadBytes(ini_), before);
+    EXPECT_EQ(ReadWholeFile(ini_).value_or(""), before);
     EXPECT_EQ(Log(), OnDisk("Nelze otevrit .ini soubor pro zapis\n"));
 }
 
