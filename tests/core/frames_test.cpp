@@ -6,12 +6,12 @@
 #include "bridge/core/frames.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/socket_channel.h"
+#include "core/connected_channel.h"
 #include "support/raw_socket.h"
 
 using namespace lv::bridge;
+using lv::test::ConnectedChannel;
 using lv::test::FrameBytes;
-using lv::test::RawConnection;
-using lv::test::RawPeerServer;
 using lv::test::ToHex;
 
 TEST(Frames, BuildTexts) {
@@ -91,23 +91,8 @@ TEST(Frames, ParseRetHeader) {
     }
 }
 
-namespace {
-
-struct Link {
-    RawPeerServer listener;
-    SocketChannel channel;
-    RawConnection peer;
-    Link() {
-        EXPECT_TRUE(listener.Listen());
-        EXPECT_EQ(channel.Open("127.0.0.1", listener.Port(), OpenMode::Connect), Ok);
-        peer = listener.Accept();
-    }
-};
-
-}  // namespace
-
 TEST(Frames, BytesOnTheWire) {
-    Link link;
+    ConnectedChannel link;
     ASSERT_EQ(SendSysFrame(link.channel, "FLUSH"), Ok);
     EXPECT_EQ(ToHex(link.peer.ReadExact(14).value_or("")),
               "0A 00 00 00 53 59 53 20 46 4C 55 53 48 0A");
@@ -126,7 +111,7 @@ TEST(Frames, BytesOnTheWire) {
 }
 
 TEST(Frames, ReadFrameClassifiesAndRoutesBodies) {
-    Link link;
+    ConnectedChannel link;
     std::string stream = FrameBytes("EXE a(1)\n") + FrameBytes("SYS FLUSH\n") + FrameBytes("") +
                          FrameBytes("XYZ whatever") + FrameBytes("RET 2,2,hi") + FrameBytes("EXE") +
                          FrameBytes("EXE b(2)\n");
@@ -152,7 +137,7 @@ TEST(Frames, ReadFrameClassifiesAndRoutesBodies) {
 }
 
 TEST(Frames, ABodyTooLargeEndsTheLink) {
-    Link link;
+    ConnectedChannel link;
     ASSERT_TRUE(link.peer.Send(lv::test::LittleEndian32(0xFFFFFFFFu) + "EXE x()\n"));
     ASSERT_EQ(link.channel.Poll(), 1);
     Message m;

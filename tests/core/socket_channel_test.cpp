@@ -6,27 +6,17 @@
 
 #include "bridge/core/result_code.h"
 #include "bridge/core/socket_channel.h"
+#include "core/connected_channel.h"
 #include "support/raw_socket.h"
 
 using namespace lv::bridge;
+using lv::test::ConnectedChannel;
 using lv::test::RawClient;
 using lv::test::RawConnection;
 using lv::test::RawPeerServer;
 namespace net = lv::net;
 
 namespace {
-
-// A channel connected (client side) to a raw peer played by the test.
-struct ConnectedChannel {
-    RawPeerServer listener;
-    SocketChannel channel;
-    RawConnection peer;
-    ConnectedChannel() {
-        EXPECT_TRUE(listener.Listen());
-        EXPECT_EQ(channel.Open("127.0.0.1", listener.Port(), OpenMode::Connect), Ok);
-        peer = listener.Accept();
-    }
-};
 
 std::uint16_t FreePort() {
     RawPeerServer probe;
