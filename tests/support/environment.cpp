@@ -1,6 +1,14 @@
 #include "support/environment.h"
 
+#include <cstdlib>
+
 namespace lv::test {
+
+std::optional<std::string> GetEnvironment(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
 
 ScopedEnvironment::~ScopedEnvironment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {

@@ -11,7 +11,7 @@ namespace lv::test {
 
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);
-// Nothing when the variable is not set.
+// Nothing when the variable is not set (what getenv reads).
 std::optional<std::string> GetEnvironment(const std::string& name);
 
 // Variables set or unset for the life of the object, then put back as they were.

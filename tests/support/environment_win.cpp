@@ -18,10 +18,4 @@ void UnsetEnvironment(const std::string& name) {
     _putenv_s(name.c_str(), "");
 }
 
-std::optional<std::string> GetEnvironment(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-
 }  // namespace lv::test
