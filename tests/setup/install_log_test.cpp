@@ -1,5 +1,9 @@
 #include "setup/install_log.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "support/files.h"

@@ -1,5 +1,7 @@
 #include "setup/win/resource_file.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "support/files.h"

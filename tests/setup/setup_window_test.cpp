@@ -327,7 +327,7 @@ TEST_F(SetupAppTest, InstallsThenShowsSuccess) {
     auto [shown, code] = RunApp();
     EXPECT_EQ(shown, kSuccessWide);
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(test::Exists(kLogPath));
+    EXPECT_FALSE(std::filesystem::exists(kLogPath));
     EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), "UseCommandReader=1\r\n");
 }
 

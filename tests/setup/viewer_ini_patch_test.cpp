@@ -1,5 +1,9 @@
 #include "setup/viewer_ini_patch.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "support/files.h"
