@@ -14,6 +14,7 @@
 
 #include "platform/posix/registry_encoding.h"
 #include "platform/posix/registry_text.h"
+#include "platform/posix/replace_file.h"
 
 namespace lv::platform {
 namespace {
@@ -88,38 +89,11 @@ std::optional<regfile::DecodedText> ReadRecords(const std::string& path) {
     return regfile::DecodeRegistryBytes(*read.bytes);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the file by a new one with `text`: written beside it under a temporary
-// name, synced, given the old file's mode, then renamed over it, and the directory synced.
+// Replaces the file by a new one with `text` and the old file's mode, in one step.
 bool ReplaceFile(const std::string& path, const std::string& text) {
     struct stat old {};
     if (::stat(path.c_str(), &old) != 0) return false;
-    std::string scratch = path + ".XXXXXX";
-    int fd = ::mkstemp(scratch.data());
-    if (fd < 0) return false;
-    bool written = WriteAll(fd, text) && ::fchmod(fd, old.st_mode & 07777) == 0 && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(scratch.c_str(), path.c_str()) != 0) {
-        ::unlink(scratch.c_str());
-        return false;
-    }
-    std::string directory = path.substr(0, path.find_last_of('/') + 1);
-    int dir = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return ReplaceFileAtomically(path, text, old.st_mode & 07777) == 0;
 }
 
 OpenKey* AsOpenKey(void* handle) { return static_cast<OpenKey*>(handle); }

@@ -19,6 +19,7 @@
 #include "abi/checked_calls.h"
 #include "support/raw_socket.h"
 #include "support/viewer_sim.h"
+#include "support/wait.h"
 
 namespace lv::test {
 namespace {
@@ -36,15 +37,6 @@ std::vector<std::pair<std::string, int>> DefinedExports() {
         if (std::regex_match(line, m, entry)) exports.emplace_back(m[1], std::stoi(m[2]));
     }
     return exports;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 class StdcallAbi : public ::testing::Test {

@@ -7,10 +7,11 @@ using Callback = ClientTest;
 
 TEST_F(Callback, ViewerCommandsReachTheCallbackInOrderAndAreAnswered) {
     Connect();
-    viewer.SendAll(Frame("EXE first(1)\n") + Frame("SYS FLUSH\n") + Frame("EXE third(a)b)\n"));
-    EXPECT_EQ(viewer.ReceiveFrameText(), "RET 0,2,OK");
-    EXPECT_EQ(viewer.ReceiveFrameText(), "RET 0,2,OK");
-    EXPECT_EQ(viewer.ReceiveFrameText(), "RET 0,2,OK");
+    viewer.Send(FrameBytes("EXE first(1)\n") + FrameBytes("SYS FLUSH\n") +
+                FrameBytes("EXE third(a)b)\n"));
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 0,2,OK");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 0,2,OK");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 0,2,OK");
     std::lock_guard<std::mutex> g(Callbacks().mutex);
     ASSERT_EQ(Callbacks().commands.size(), 3u);
     EXPECT_EQ(Callbacks().commands[0], std::make_pair(std::string("first"), std::string("1")));
@@ -26,15 +27,15 @@ TEST_F(Callback, TheCallbacksReplyGoesBackAndNeverBeyondSixtyFourBytes) {
         Callbacks().replyCode = 5;
         Callbacks().replyText = "custom";
     }
-    viewer.SendAll(Frame("EXE q()\n"));
-    EXPECT_EQ(viewer.ReceiveFrameText(), "RET 5,6,custom");
+    viewer.Send(FrameBytes("EXE q()\n"));
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 5,6,custom");
     {
         std::lock_guard<std::mutex> g(Callbacks().mutex);
         Callbacks().replyCode = 0;
         Callbacks().replyText = std::string(64, 'z');  // no terminator within the field
     }
-    viewer.SendAll(Frame("EXE q()\n"));
-    EXPECT_EQ(viewer.ReceiveFrameText(), "RET 0,64," + std::string(64, 'z'));
+    viewer.Send(FrameBytes("EXE q()\n"));
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 0,64," + std::string(64, 'z'));
 }
 
 std::atomic<int32_t> nestedResult{-100};
@@ -48,16 +49,16 @@ int32_t LVAPI SendNestedCommand(const char*, const char*, LvCommandReply* reply)
 
 TEST_F(Callback, ACallbackMaySendCommandsOfItsOwn) {
     Connect(&SendNestedCommand, &RecordBroken);
-    viewer.SendAll(Frame("EXE outer()\n"));
+    viewer.Send(FrameBytes("EXE outer()\n"));
     EXPECT_EQ(AnswerNext("RET 7,0,"), "EXE Nested()\n");
-    EXPECT_EQ(viewer.ReceiveFrameText(), "RET 1,2,OK");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 1,2,OK");
     EXPECT_EQ(nestedResult.load(), 7);
 }
 
 TEST_F(Callback, WithoutACallbackCommandsAreAnsweredOkAndKept) {
     Connect(nullptr, nullptr);
-    viewer.SendAll(Frame("EXE kept(x,y)\n"));
-    EXPECT_EQ(viewer.ReceiveFrameText(), "RET 0,2,OK");
+    viewer.Send(FrameBytes("EXE kept(x,y)\n"));
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 0,2,OK");
     LvReceivedCommand record;
     uint8_t taken = 0;
     for (int i = 0; i < 200 && taken == 0; ++i) {
@@ -95,9 +96,9 @@ TEST_F(Callback, DisconnectIsReportedAsABrokenLinkToo) {
 TEST_F(Callback, ManyConnectionsWithCallbacksRunning) {
     for (int i = 0; i < 50; ++i) {
         Connect();
-        viewer.SendAll(Frame("EXE ping()\n"));
+        viewer.Send(FrameBytes("EXE ping()\n"));
         if (i % 2 == 0) {
-            EXPECT_EQ(viewer.ReceiveFrameText(), "RET 0,2,OK");
+            EXPECT_EQ(viewer.ReadFrame().value_or(""), "RET 0,2,OK");
         }
         if (i % 3 == 0) {
             viewer.Close();

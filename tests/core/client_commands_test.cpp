@@ -6,34 +6,6 @@
 
 namespace lv::test {
 
-CallbackLog& Callbacks() {
-    static CallbackLog log;
-    return log;
-}
-
-int32_t LVAPI RecordCommand(const char* name, const char* args, LvCommandReply* reply) {
-    CallbackLog& log = Callbacks();
-    std::lock_guard<std::mutex> g(log.mutex);
-    if (reply->code != 0 || reply->reserved != 0 || std::strcmp(reply->text, "OK") != 0)
-        log.sawDefaultReply = false;
-    log.commands.emplace_back(name, args);
-    reply->code = log.replyCode;
-    if (!log.replyText.empty()) {
-        std::memcpy(reply->text, log.replyText.data(),
-                    std::min(log.replyText.size(), sizeof reply->text));
-        if (log.replyText.size() < sizeof reply->text) reply->text[log.replyText.size()] = 0;
-    }
-    log.changed.notify_all();
-    return 12345;  // ignored by the library
-}
-
-void LVAPI RecordBroken() {
-    CallbackLog& log = Callbacks();
-    std::lock_guard<std::mutex> g(log.mutex);
-    ++log.brokenCalls;
-    log.changed.notify_all();
-}
-
 namespace {
 
 using Client = ClientTest;
@@ -98,10 +70,10 @@ TEST_F(Client, EmptyPayloadAndUnreadableReturnFrames) {
 TEST_F(Client, SystemCommandsSendExactFrames) {
     Connect();
     auto flush = std::async(std::launch::async, [] { return LvWaitFor(); });
-    std::string prefix = viewer.ReceiveExact(4);
+    std::string prefix = viewer.ReadExact(4).value_or("");
     EXPECT_EQ(prefix, LittleEndian32(10));
-    EXPECT_EQ(viewer.ReceiveExact(10), "SYS FLUSH\n");
-    viewer.SendAll(Frame("RET 3,0,"));
+    EXPECT_EQ(viewer.ReadExact(10).value_or(""), "SYS FLUSH\n");
+    viewer.Send(FrameBytes("RET 3,0,"));
     EXPECT_EQ(flush.get(), 3);
     auto cancel = std::async(std::launch::async, [] { return LvCancelAll(); });
     EXPECT_EQ(AnswerNext("RET 0,0,"), "SYS CANCELALL\n");
@@ -141,15 +113,15 @@ TEST_F(Client, ConnectRefusalsAndCommandsWithoutConnection) {
 
 TEST_F(Client, ReturnFramesNobodyWaitedForAreCounted) {
     Connect();
-    viewer.SendAll(Frame("RET 1,1,a") + Frame("RET 2,1,b"));
+    viewer.Send(FrameBytes("RET 1,1,a") + FrameBytes("RET 2,1,b"));
     // Each unsolicited RET frame lets one later command return at once.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int32_t first = LvSendCmdA("A", "");
     int32_t second = LvSendCmdA("B", "");
     EXPECT_TRUE(first == 1 || first == 2);
     EXPECT_EQ(second, 2);
-    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE A()\n");
-    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE B()\n");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "EXE A()\n");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "EXE B()\n");
     auto third = std::async(std::launch::async, [] { return LvSendCmdA("C", ""); });
     EXPECT_EQ(AnswerNext("RET 3,0,"), "EXE C()\n");
     EXPECT_EQ(third.get(), 3);
@@ -161,7 +133,7 @@ TEST_F(Client, ALaterReturnFrameLeavesTheResponseOfTheLastCommandAlone) {
     EXPECT_EQ(AnswerNext("RET 0,5,first"), "EXE Get()\n");
     ASSERT_EQ(result.get(), 0);
     // A frame nobody waits for arrives before the caller takes the response.
-    viewer.SendAll(Frame("RET 7,6,second"));
+    viewer.Send(FrameBytes("RET 7,6,second"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     uint32_t length = 0;
     char* text = nullptr;
@@ -175,13 +147,13 @@ TEST_F(Client, ALaterReturnFrameLeavesTheResponseOfTheLastCommandAlone) {
     ASSERT_EQ(LvGetLastResponseA(&length, &text), LV_OK);
     EXPECT_EQ(std::string(text, length), "second");
     LvFreeA(text);
-    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE Next()\n");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "EXE Next()\n");
 }
 
 TEST_F(Client, SendRawPutsBytesUnchanged) {
     Connect();
     EXPECT_EQ(LvSendRaw("\x01\x02raw", 5), LV_OK);
-    EXPECT_EQ(viewer.ReceiveExact(5), "\x01\x02raw");
+    EXPECT_EQ(viewer.ReadExact(5).value_or(""), "\x01\x02raw");
     LvDisconnect();
     EXPECT_EQ(LvSendRaw("x", 1), LV_COMMUNICATION_BROKEN);
 }
@@ -189,7 +161,7 @@ TEST_F(Client, SendRawPutsBytesUnchanged) {
 TEST_F(Client, CommandWaitingWhenTheViewerDiesReturnsBrokenAndTheNextConnectionIsClean) {
     Connect();
     auto waiting = std::async(std::launch::async, [] { return LvSendCmdA("Slow", ""); });
-    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE Slow()\n");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "EXE Slow()\n");
     viewer.Close();
     EXPECT_EQ(waiting.get(), LV_COMMUNICATION_BROKEN);
     EXPECT_TRUE(Callbacks().WaitFor([](CallbackLog& l) { return l.brokenCalls == 1; }));
@@ -207,13 +179,14 @@ TEST_F(Client, CommandWaitingWhenTheViewerDiesReturnsBrokenAndTheNextConnectionI
 TEST_F(Client, DisconnectFromAnotherThreadEndsAWaitingCommand) {
     Connect();
     auto waiting = std::async(std::launch::async, [] { return LvSendCmdA("Slow", ""); });
-    EXPECT_EQ(viewer.ReceiveFrameText(), "EXE Slow()\n");
+    EXPECT_EQ(viewer.ReadFrame().value_or(""), "EXE Slow()\n");
     EXPECT_EQ(LvDisconnect(), LV_OK);
     EXPECT_EQ(waiting.get(), LV_COMMUNICATION_BROKEN);
     EXPECT_EQ(Callbacks().brokenCalls, 1);  // the disconnect joined the dispatcher
     EXPECT_EQ(LvIsConnectionBroken(), 1);
     EXPECT_EQ(LvIsConnectionBroken(), 0);
-    EXPECT_EQ(viewer.ReceiveFrameText(), "");  // the viewer sees the link close
+    EXPECT_TRUE(viewer.WaitClosed());  // the viewer sees the link close
+    EXPECT_EQ(viewer.ReadFor(std::chrono::milliseconds(0)), "");
 }
 
 }  // namespace

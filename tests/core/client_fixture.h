@@ -12,44 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "core/loopback.h"
+#include "support/callback_log.h"
+#include "support/raw_socket.h"
 #include "lvbridge.h"
 
 namespace lv::test {
-
-// What the callbacks saw; shared by all tests of a program.
-struct CallbackLog {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::pair<std::string, std::string>> commands;
-    int brokenCalls = 0;
-    int replyCode = 0;
-    std::string replyText;  // empty: leave "OK"
-    bool sawDefaultReply = true;
-
-    void Reset() {
-        std::lock_guard<std::mutex> g(mutex);
-        commands.clear();
-        brokenCalls = 0;
-        replyCode = 0;
-        replyText.clear();
-        sawDefaultReply = true;
-    }
-    template <typename Pred>
-    bool WaitFor(Pred pred) {
-        std::unique_lock<std::mutex> g(mutex);
-        return changed.wait_for(g, std::chrono::seconds(20), [&] { return pred(*this); });
-    }
-};
-
-CallbackLog& Callbacks();
-int32_t LVAPI RecordCommand(const char* name, const char* args, LvCommandReply* reply);
-void LVAPI RecordBroken();
 
 class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Callbacks().Reset();
+        ASSERT_TRUE(viewerListener.Listen());
         while (LvIsConnectionBroken() != 0) {
         }
     }
@@ -67,13 +40,13 @@ protected:
     }
     // Answers the next frame the library sends with `ret`; returns that frame's text.
     std::string AnswerNext(const std::string& ret) {
-        std::string text = viewer.ReceiveFrameText();
-        viewer.SendAll(Frame(ret));
+        std::string text = viewer.ReadFrame().value_or("");
+        viewer.Send(FrameBytes(ret));
         return text;
     }
 
-    RawListener viewerListener;
-    RawSocket viewer;
+    RawPeerServer viewerListener;
+    RawConnection viewer;
 };
 
 }  // namespace lv::test

@@ -6,12 +6,13 @@
 #include "bridge/core/frames.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/socket_channel.h"
-#include "core/loopback.h"
+#include "core/connected_channel.h"
+#include "support/raw_socket.h"
 
 using namespace lv::bridge;
-using lv::test::Frame;
-using lv::test::RawListener;
-using lv::test::RawSocket;
+using lv::test::ConnectedChannel;
+using lv::test::FrameBytes;
+using lv::test::ToHex;
 
 TEST(Frames, BuildTexts) {
     EXPECT_EQ(BuildExeText("MOVE_TO", ""), "EXE MOVE_TO()\n");
@@ -90,55 +91,31 @@ TEST(Frames, ParseRetHeader) {
     }
 }
 
-namespace {
-
-struct Link {
-    RawListener listener;
-    SocketChannel channel;
-    RawSocket peer;
-    Link() {
-        EXPECT_EQ(channel.Open("127.0.0.1", listener.Port(), OpenMode::Connect), Ok);
-        peer = listener.Accept();
-    }
-};
-
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST(Frames, BytesOnTheWire) {
-    Link link;
+    ConnectedChannel link;
     ASSERT_EQ(SendSysFrame(link.channel, "FLUSH"), Ok);
-    EXPECT_EQ(Hex(link.peer.ReceiveExact(14)), "0A 00 00 00 53 59 53 20 46 4C 55 53 48 0A");
+    EXPECT_EQ(ToHex(link.peer.ReadExact(14).value_or("")),
+              "0A 00 00 00 53 59 53 20 46 4C 55 53 48 0A");
     ASSERT_EQ(SendRetFrame(link.channel, 0, "OK_ACK", 6), Ok);
-    EXPECT_EQ(Hex(link.peer.ReceiveExact(18)),
+    EXPECT_EQ(ToHex(link.peer.ReadExact(18).value_or("")),
               "0E 00 00 00 52 45 54 20 30 2C 36 2C 4F 4B 5F 41 43 4B");
     ASSERT_EQ(SendRetFrame(link.channel, -4, nullptr, 0), Ok);
-    EXPECT_EQ(link.peer.ReceiveFrameText(), "RET -4,0,");
+    EXPECT_EQ(link.peer.ReadFrame().value_or(""), "RET -4,0,");
     ASSERT_EQ(SendExeFrame(link.channel, "OPEN_SCENARIO", "'lvtp://x'"), Ok);
-    EXPECT_EQ(link.peer.ReceiveFrameText(), "EXE OPEN_SCENARIO('lvtp://x')\n");
+    EXPECT_EQ(link.peer.ReadFrame().value_or(""), "EXE OPEN_SCENARIO('lvtp://x')\n");
     std::string big(100000, 'z');
     std::thread sender(
         [&] { SendRetFrame(link.channel, 1, big.data(), static_cast<std::uint32_t>(big.size())); });
-    EXPECT_EQ(link.peer.ReceiveFrameText(), "RET 1,100000," + big);
+    EXPECT_EQ(link.peer.ReadFrame().value_or(""), "RET 1,100000," + big);
     sender.join();
 }
 
 TEST(Frames, ReadFrameClassifiesAndRoutesBodies) {
-    Link link;
-    std::string stream = Frame("EXE a(1)\n") + Frame("SYS FLUSH\n") + Frame("") +
-                         Frame("XYZ whatever") + Frame("RET 2,2,hi") + Frame("EXE") +
-                         Frame("EXE b(2)\n");
-    ASSERT_TRUE(link.peer.SendAll(stream));
+    ConnectedChannel link;
+    std::string stream = FrameBytes("EXE a(1)\n") + FrameBytes("SYS FLUSH\n") + FrameBytes("") +
+                         FrameBytes("XYZ whatever") + FrameBytes("RET 2,2,hi") + FrameBytes("EXE") +
+                         FrameBytes("EXE b(2)\n");
+    ASSERT_TRUE(link.peer.Send(stream));
     struct Expected {
         std::int32_t kind;
         std::string name, args;
@@ -160,8 +137,8 @@ TEST(Frames, ReadFrameClassifiesAndRoutesBodies) {
 }
 
 TEST(Frames, ABodyTooLargeEndsTheLink) {
-    Link link;
-    ASSERT_TRUE(link.peer.SendAll(lv::test::LittleEndian32(0xFFFFFFFFu) + "EXE x()\n"));
+    ConnectedChannel link;
+    ASSERT_TRUE(link.peer.Send(lv::test::LittleEndian32(0xFFFFFFFFu) + "EXE x()\n"));
     ASSERT_EQ(link.channel.Poll(), 1);
     Message m;
     EXPECT_EQ(ReadFrame(link.channel, m), Ok);

@@ -6,28 +6,21 @@
 
 #include "bridge/core/result_code.h"
 #include "bridge/core/socket_channel.h"
-#include "core/loopback.h"
+#include "core/connected_channel.h"
+#include "support/raw_socket.h"
 
 using namespace lv::bridge;
-using lv::test::RawListener;
-using lv::test::RawSocket;
+using lv::test::ConnectedChannel;
+using lv::test::RawClient;
+using lv::test::RawConnection;
+using lv::test::RawPeerServer;
 namespace net = lv::net;
 
 namespace {
 
-// A channel connected (client side) to a raw peer played by the test.
-struct ConnectedChannel {
-    RawListener listener;
-    SocketChannel channel;
-    RawSocket peer;
-    ConnectedChannel() {
-        EXPECT_EQ(channel.Open("127.0.0.1", listener.Port(), OpenMode::Connect), Ok);
-        peer = listener.Accept();
-    }
-};
-
 std::uint16_t FreePort() {
-    RawListener probe;
+    RawPeerServer probe;
+    EXPECT_TRUE(probe.Listen());
     return probe.Port();
 }
 
@@ -112,7 +105,7 @@ TEST(SocketChannel, ReadBodyGrowsOnlyWhenTheBodyDoesNotFit) {
         ConnectedChannel link;
         std::string body(c.body, 'x');
         if (c.result == Ok) {
-            std::thread sender([&] { link.peer.SendAll(body); });
+            std::thread sender([&] { link.peer.Send(body); });
             char* data = nullptr;
             EXPECT_EQ(link.channel.ReadBody(data, c.body, kCommandBuffer), Ok);
             sender.join();
@@ -131,10 +124,10 @@ TEST(SocketChannel, ReadBodyGrowsOnlyWhenTheBodyDoesNotFit) {
 
 TEST(SocketChannel, ReadLengthAndPeekWaitForBytesThatArriveInPieces) {
     ConnectedChannel link;
-    const std::string frame = lv::test::Frame("SYS FLUSH\n");
+    const std::string frame = lv::test::FrameBytes("SYS FLUSH\n");
     std::thread sender([&] {
         for (char c : frame) {
-            link.peer.SendAll(std::string(1, c));
+            link.peer.Send(std::string(1, c));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
@@ -172,7 +165,7 @@ TEST(SocketChannel, AcceptPeerWithNoPeerReturnsAtOnceAndKeepsListening) {
     EXPECT_NE(channel.listeningSocket(), net::kInvalidSocket);
     EXPECT_FALSE(channel.IsConnected());
 
-    RawSocket peer = lv::test::ConnectTo(port);
+    RawConnection peer = RawClient::Connect(port);
     ASSERT_TRUE(peer.Valid());
     bool accepted = false;
     for (int i = 0; i < 500 && !accepted; ++i) {
@@ -182,7 +175,7 @@ TEST(SocketChannel, AcceptPeerWithNoPeerReturnsAtOnceAndKeepsListening) {
     ASSERT_TRUE(accepted);
     EXPECT_TRUE(channel.IsConnected());
     // The accepted socket blocks: a poll waits for data, then sees it.
-    std::thread sender([&] { peer.SendAll("x"); });
+    std::thread sender([&] { peer.Send("x"); });
     EXPECT_EQ(channel.Poll(), 1);
     sender.join();
     // Closing the peer's connection keeps the listening socket.
@@ -191,7 +184,8 @@ TEST(SocketChannel, AcceptPeerWithNoPeerReturnsAtOnceAndKeepsListening) {
 }
 
 TEST(SocketChannel, ListenOnlyOnLoopbackAndRefuseABusyPort) {
-    RawListener busy;
+    RawPeerServer busy;
+    ASSERT_TRUE(busy.Listen());
     SocketChannel channel;
     EXPECT_EQ(channel.Open("localhost", busy.Port(), OpenMode::Listen), HostNotFound);
 }
@@ -209,7 +203,8 @@ TEST(SocketChannel, SendDeliversEveryByteOfLargeRanges) {
     std::string first(3 * 1024 * 1024, 'a');
     std::string second(1024 * 1024 + 7, 'b');
     std::string received;
-    std::thread reader([&] { received = link.peer.ReceiveExact(first.size() + second.size()); });
+    std::thread reader(
+        [&] { received = link.peer.ReadExact(first.size() + second.size()).value_or(""); });
     EXPECT_EQ(link.channel.Send(first.data(), static_cast<std::uint32_t>(first.size()),
                                 second.data(), static_cast<std::uint32_t>(second.size())),
               Ok);

@@ -4,27 +4,11 @@
 
 #include <string>
 
-#include "core/loopback.h"
+#include "support/raw_socket.h"
 #include "lvbridge.h"
+#include "support/bridge_library.h"
 
-#ifdef _WIN32
-#include <windows.h>
-namespace {
-void* Load() { return LoadLibraryW(L"LvBridge.dll"); }
-void* Symbol(void* lib, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-}
-bool Unload(void* lib) { return FreeLibrary(static_cast<HMODULE>(lib)) != 0; }
-}  // namespace
-#else
-#include <dlfcn.h>
-namespace {
-void* Load() { return dlopen(LV_BIN_DIR "/libLvBridge.so", RTLD_NOW | RTLD_LOCAL); }
-void* Symbol(void* lib, const char* name) { return dlsym(lib, name); }
-bool Unload(void* lib) { return dlclose(lib) == 0; }
-}  // namespace
-#endif
-
+namespace lv::test {
 namespace {
 
 using ConnectFn = LvResult(LVAPI*)(const char*, uint32_t, uint32_t, LvCommandCallback,
@@ -34,20 +18,23 @@ int32_t LVAPI Answer(const char*, const char*, LvCommandReply*) { return 0; }
 
 TEST(Unload, ALiveConnectionIsClosedAndTheThreadsEnd) {
     for (int round = 0; round < 3; ++round) {
-        lv::test::RawListener viewer;
-        void* lib = Load();
+        RawPeerServer viewer;
+        ASSERT_TRUE(viewer.Listen());
+        void* lib = LoadBridgeLibrary();
         ASSERT_NE(lib, nullptr);
-        auto connect = reinterpret_cast<ConnectFn>(Symbol(lib, "LvConnectA"));
+        auto connect = reinterpret_cast<ConnectFn>(LibrarySymbol(lib, "LvConnectA"));
         ASSERT_NE(connect, nullptr);
         ASSERT_EQ(connect("127.0.0.1", viewer.Port(), 0, &Answer, nullptr), LV_OK);
-        lv::test::RawSocket peer = viewer.Accept();
+        RawConnection peer = viewer.Accept();
         // A command from the viewer keeps the dispatcher busy for a moment.
-        peer.SendAll(lv::test::Frame("EXE hello()\n"));
-        EXPECT_EQ(peer.ReceiveFrameText(), "RET 0,2,OK");
-        ASSERT_TRUE(Unload(lib));
+        peer.Send(FrameBytes("EXE hello()\n"));
+        EXPECT_EQ(peer.ReadFrame().value_or(""), "RET 0,2,OK");
+        ASSERT_TRUE(UnloadLibrary(lib));
         // The viewer sees the link close.
-        EXPECT_EQ(peer.ReceiveExact(1), "");
+        EXPECT_TRUE(peer.WaitClosed());
+        EXPECT_EQ(peer.ReadFor(std::chrono::milliseconds(0)), "");
     }
 }
 
 }  // namespace
+}  // namespace lv::test

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bridge/launch/launch_and_connect.h"
-#include "launch/environment.h"
+#include "support/environment.h"
 #include "launch/process_census.h"
 #include "launch/registry_fixture.h"
 #include "launch/viewer_copy.h"

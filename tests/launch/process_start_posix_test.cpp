@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "launch/environment.h"
+#include "support/environment.h"
 #include "launch/process_census.h"
 #include "launch/viewer_copy.h"
 #include "platform/process.h"

@@ -14,7 +14,7 @@
 
 #include "lvbridge.h"
 #include "reliability/last_response.h"
-#include "reliability/callback_log.h"
+#include "support/callback_log.h"
 #include "reliability/reliability.h"
 #include "support/tcp_table.h"
 #include "support/viewer_sim.h"
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 class ConnectCycles : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log().Reset();
+        Callbacks().Reset();
         while (LvIsConnectionBroken() != 0) {
         }
     }
@@ -42,8 +42,8 @@ TEST_F(ConnectCycles, ThousandConnectsAndDisconnectsWithCallbacksRunning) {
     std::mt19937 random = SeededRandom();
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
-        Log().disconnected = false;
-        ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+        Callbacks().disconnected = false;
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
         // Zero to two commands of the caller's own; the viewer's commands run meanwhile.
         for (int i = static_cast<int>(random() % 3); i > 0; --i) {
             std::string text = std::to_string(cycle) + "-" + std::to_string(i);
@@ -51,10 +51,10 @@ TEST_F(ConnectCycles, ThousandConnectsAndDisconnectsWithCallbacksRunning) {
             ASSERT_EQ(ResponseText(), text);
         }
         ASSERT_EQ(LvDisconnect(), LV_OK);
-        Log().disconnected = true;
-        ASSERT_EQ(Log().BrokenCalls(), cycle + 1);
+        Callbacks().disconnected = true;
+        ASSERT_EQ(Callbacks().BrokenCalls(), cycle + 1);
     }
-    EXPECT_EQ(Log().lateCalls.load(), 0) << "callbacks ran after LvDisconnect had returned";
+    EXPECT_EQ(Callbacks().lateCalls.load(), 0) << "callbacks ran after LvDisconnect had returned";
     EXPECT_EQ(LvIsConnectionBroken(), 1);
     EXPECT_EQ(LvIsConnectionBroken(), 0);
     // The viewer saw every connection end.
@@ -63,8 +63,8 @@ TEST_F(ConnectCycles, ThousandConnectsAndDisconnectsWithCallbacksRunning) {
                                    cycles, 120s)
                   .size(),
               static_cast<std::size_t>(cycles));
-    std::lock_guard<std::mutex> g(Log().mutex);
-    for (const auto& command : Log().commands) {
+    std::lock_guard<std::mutex> g(Callbacks().mutex);
+    for (const auto& command : Callbacks().commands) {
         ASSERT_TRUE(command == std::make_pair(std::string("TICK"), std::string("t")) ||
                     command == std::make_pair(std::string("SYS"), std::string("TOCK")))
             << command.first << " " << command.second;
@@ -88,8 +88,8 @@ TEST_F(ConnectCycles, ViewerProcessDiesDuringTraffic) {
                                   "200", "--answer-delay-ms", std::to_string(random() % 3),
                                   "--crash-at", std::to_string(crashAt)}))
             << viewer.Error();
-        int brokenBefore = Log().BrokenCalls();
-        ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+        int brokenBefore = Callbacks().BrokenCalls();
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
         // The caller keeps sending until the link is gone.
         auto caller = std::async(std::launch::async, [] {
             for (;;) {
@@ -121,9 +121,9 @@ TEST_F(ConnectCycles, ViewerProcessDiesDuringTraffic) {
         }
         LvResult last = caller.get();
         EXPECT_TRUE(last == LV_COMMUNICATION_BROKEN || last == LV_NOT_CONNECTED) << last;
-        ASSERT_TRUE(Log().WaitBroken(brokenBefore + 1, kNetWait));
+        ASSERT_TRUE(Callbacks().WaitBroken(brokenBefore + 1, kNetWait));
         EXPECT_TRUE(WaitUntil([] { return LvIsConnectionBroken() == 1; }));
-        EXPECT_EQ(Log().BrokenCalls(), brokenBefore + 1);
+        EXPECT_EQ(Callbacks().BrokenCalls(), brokenBefore + 1);
     }
     if (keptOpen > 0)
         std::cout << keptOpen << " of " << rounds + keptOpen

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "lvbridge.h"
-#include "reliability/callback_log.h"
+#include "support/callback_log.h"
 #include "reliability/reliability.h"
 
 namespace lv::test {
@@ -19,7 +19,7 @@ namespace {
 class DisconnectRace : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log().Reset();
+        Callbacks().Reset();
         ASSERT_TRUE(viewer_.Listen(0));
     }
     void TearDown() override { LvDisconnect(); }
@@ -32,7 +32,7 @@ TEST_F(DisconnectRace, CommandThatNeverGetsItsAnswer) {
     std::mt19937 random = SeededRandom();
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
         RawConnection peer = viewer_.Accept();
         ASSERT_TRUE(peer.Valid());
         auto command = std::async(std::launch::async, [] { return LvSendCmdA("WAIT", "forever"); });
@@ -43,7 +43,7 @@ TEST_F(DisconnectRace, CommandThatNeverGetsItsAnswer) {
         EXPECT_EQ(command.get(), LV_COMMUNICATION_BROKEN);
         EXPECT_TRUE(peer.WaitClosed());
     }
-    EXPECT_EQ(Log().BrokenCalls(), rounds);
+    EXPECT_EQ(Callbacks().BrokenCalls(), rounds);
 }
 
 TEST_F(DisconnectRace, AnswerAndDisconnectAtAnyMoment) {
@@ -51,7 +51,7 @@ TEST_F(DisconnectRace, AnswerAndDisconnectAtAnyMoment) {
     std::mt19937 random = SeededRandom();
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
         RawConnection peer = viewer_.Accept();
         ASSERT_TRUE(peer.Valid());
         auto delay = std::chrono::microseconds(random() % 1500);
@@ -69,7 +69,7 @@ TEST_F(DisconnectRace, AnswerAndDisconnectAtAnyMoment) {
         EXPECT_TRUE(r == LV_OK || r == LV_COMMUNICATION_BROKEN || r == LV_NOT_CONNECTED) << r;
     }
     // Nothing is left over for the next connection: a command gets its own answer.
-    ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+    ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
     RawConnection peer = viewer_.Accept();
     auto command = std::async(std::launch::async, [] { return LvSendCmdA("ECHO", "last"); });
     ASSERT_EQ(peer.ReadFrame(), std::optional<std::string>("EXE ECHO(last)\n"));
@@ -77,7 +77,7 @@ TEST_F(DisconnectRace, AnswerAndDisconnectAtAnyMoment) {
     ASSERT_EQ(command.wait_for(kNetWait), std::future_status::ready);
     EXPECT_EQ(command.get(), 4);
     EXPECT_EQ(LvDisconnect(), LV_OK);  // while the peer is there: the end is reported now
-    EXPECT_EQ(Log().BrokenCalls(), rounds + 1);
+    EXPECT_EQ(Callbacks().BrokenCalls(), rounds + 1);
 }
 
 }  // namespace

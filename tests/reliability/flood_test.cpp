@@ -10,7 +10,7 @@
 
 #include "lvbridge.h"
 #include "reliability/last_response.h"
-#include "reliability/callback_log.h"
+#include "support/callback_log.h"
 #include "reliability/reliability.h"
 #include "support/viewer_sim.h"
 
@@ -27,25 +27,26 @@ TEST(Flood, PeerSendsTenThousandCommandsWhileTheCallerSendsItsOwn) {
     const int repeats = Rounds(2500, 500);  // 10,000 commands from the peer (2,000 under Wine)
     const int own = Rounds(2000, 200);
     const std::size_t flood = repeats * kPeerCommands.size();
-    Log().Reset();
+    Callbacks().Reset();
     ViewerSim viewer;
     ASSERT_TRUE(viewer.Start({"--send", "NOTE(a)", "--send", "NOTE(b)", "--send", "MARK(c)",
                               "--send-sys", "TICK", "--send-count", std::to_string(repeats)}))
         << viewer.Error();
-    ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+    ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
 
     for (int i = 0; i < own; ++i) {
         std::string text = "own-" + std::to_string(i);
         ASSERT_EQ(LvSendCmdA("ECHO", text.c_str()), LV_OK) << "command " << i;
         ASSERT_EQ(ResponseText(), text) << "command " << i << " got another command's answer";
     }
-    ASSERT_TRUE(Log().WaitCommands(flood, 120s)) << Log().CommandCount() << " of " << flood;
+    ASSERT_TRUE(Callbacks().WaitCommands(flood, 120s))
+        << Callbacks().CommandCount() << " of " << flood;
 
     {
-        std::lock_guard<std::mutex> g(Log().mutex);
-        ASSERT_EQ(Log().commands.size(), flood);
+        std::lock_guard<std::mutex> g(Callbacks().mutex);
+        ASSERT_EQ(Callbacks().commands.size(), flood);
         for (std::size_t k = 0; k < flood; ++k) {
-            ASSERT_EQ(Log().commands[k], kPeerCommands[k % kPeerCommands.size()])
+            ASSERT_EQ(Callbacks().commands[k], kPeerCommands[k % kPeerCommands.size()])
                 << "command " << k;
         }
     }
@@ -65,7 +66,7 @@ TEST(Flood, PeerSendsTenThousandCommandsWhileTheCallerSendsItsOwn) {
         EXPECT_EQ(echoes[i].Field(1), "own-" + std::to_string(i));
     }
     EXPECT_EQ(LvDisconnect(), LV_OK);
-    EXPECT_EQ(Log().BrokenCalls(), 1);
+    EXPECT_EQ(Callbacks().BrokenCalls(), 1);
     EXPECT_EQ(LvIsConnectionBroken(), 1);
 }
 

@@ -17,7 +17,7 @@
 
 #include "lvbridge.h"
 #include "reliability/last_response.h"
-#include "reliability/callback_log.h"
+#include "support/callback_log.h"
 #include "reliability/reliability.h"
 #include "support/files.h"
 #include "support/viewer_sim.h"
@@ -69,13 +69,13 @@ private:
 class HostileFlood : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log().Reset();
+        Callbacks().Reset();
         while (LvIsConnectionBroken() != 0) {
         }
         trigger_ = dir_.File("read-now");
     }
     void TearDown() override {
-        Log().SetHold(false);
+        Callbacks().SetHold(false);
         WriteWholeFile(trigger_, "go");
         LvDisconnect();
     }
@@ -99,13 +99,13 @@ protected:
     // Every flood command reached the callback once and in order, and the
     // peer got the callback's answers in the same order.
     void ExpectWholeFloodServedInOrder() {
-        ASSERT_TRUE(Log().WaitCommands(kFloodCount, kFloodWait))
-            << Log().CommandCount() << " of " << kFloodCount;
+        ASSERT_TRUE(Callbacks().WaitCommands(kFloodCount, kFloodWait))
+            << Callbacks().CommandCount() << " of " << kFloodCount;
         {
-            std::lock_guard<std::mutex> g(Log().mutex);
-            ASSERT_EQ(Log().commands.size(), static_cast<std::size_t>(kFloodCount));
+            std::lock_guard<std::mutex> g(Callbacks().mutex);
+            ASSERT_EQ(Callbacks().commands.size(), static_cast<std::size_t>(kFloodCount));
             for (int i = 0; i < kFloodCount; ++i) {
-                const auto& [name, args] = Log().commands[i];
+                const auto& [name, args] = Callbacks().commands[i];
                 ASSERT_EQ(name, "FLOOD") << "command " << i;
                 ASSERT_EQ(args.substr(0, args.find(',')), std::to_string(i)) << "command " << i;
                 ASSERT_EQ(args.size(), kFloodBytes) << "command " << i;
@@ -143,9 +143,9 @@ void ExpectResidentBelowLimit(std::uint64_t peak) {
 // peer's sends block long before the flood is out.
 TEST_F(HostileFlood, SlowCallbackHoldsThePeerBackAndEverythingIsServedInOrderAfterwards) {
     ASSERT_TRUE(StartFlooder()) << viewer_.Error();
-    Log().SetHold(true);
+    Callbacks().SetHold(true);
     ResidentPeak peak;
-    ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+    ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
     std::optional<int> sent = WaitStalled();
     ASSERT_TRUE(sent.has_value()) << "the whole flood went in: nothing held the peer back";
     EXPECT_LT(*sent, kFloodCount);
@@ -153,13 +153,13 @@ TEST_F(HostileFlood, SlowCallbackHoldsThePeerBackAndEverythingIsServedInOrderAft
               << " frames" << std::endl;
     ExpectResidentBelowLimit(peak.Stop());
 
-    Log().SetHold(false);
+    Callbacks().SetHold(false);
     LetThePeerRead();
     ExpectWholeFloodServedInOrder();
     EXPECT_EQ(LvSendCmdA("ECHO", "after"), LV_OK);
     EXPECT_EQ(ResponseText(), "after");
     EXPECT_EQ(LvDisconnect(), LV_OK);
-    EXPECT_EQ(Log().BrokenCalls(), 1);
+    EXPECT_EQ(Callbacks().BrokenCalls(), 1);
 }
 
 // The peer floods and reads nothing while our own command waits for its RET:
@@ -167,9 +167,9 @@ TEST_F(HostileFlood, SlowCallbackHoldsThePeerBackAndEverythingIsServedInOrderAft
 // answer and the flood is served in order.
 TEST_F(HostileFlood, CommandWaitingForItsReturnThroughAFloodGetsItsAnswer) {
     ASSERT_TRUE(StartFlooder()) << viewer_.Error();
-    Log().SetHold(true);  // the dispatcher drains nothing: the bound alone holds the peer
+    Callbacks().SetHold(true);  // the dispatcher drains nothing: the bound alone holds the peer
     ResidentPeak peak;
-    ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+    ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
     auto own = std::async(std::launch::async, [] {
         LvResult r = LvSendCmdA("ECHO", "mine");
         return std::make_pair(r, ResponseText());
@@ -181,7 +181,7 @@ TEST_F(HostileFlood, CommandWaitingForItsReturnThroughAFloodGetsItsAnswer) {
     // The peer has read nothing yet, so no answer can have come.
     ASSERT_NE(own.wait_for(0s), std::future_status::ready);
 
-    Log().SetHold(false);
+    Callbacks().SetHold(false);
     LetThePeerRead();
     ASSERT_EQ(own.wait_for(kFloodWait), std::future_status::ready);
     EXPECT_EQ(own.get(), std::make_pair(LvResult{LV_OK}, std::string("mine")));
@@ -200,7 +200,7 @@ int32_t LVAPI SendFromCallback(const char* name, const char* args, LvCommandRepl
         innerDone = true;
         return 0;
     }
-    return RecordCommand(name, args, reply);
+    return EchoCommand(name, args, reply);
 }
 
 TEST_F(HostileFlood, CallbackCommandGetsItsAnswerBehindAQueueAtItsBound) {
@@ -223,10 +223,10 @@ TEST_F(HostileFlood, CallbackCommandGetsItsAnswerBehindAQueueAtItsBound) {
                                                                            "command never "
                                                                            "returned";
     EXPECT_EQ(innerResult.load(), LV_OK);
-    ASSERT_TRUE(Log().WaitCommands(5000, kFloodWait)) << Log().CommandCount();
-    std::lock_guard<std::mutex> g(Log().mutex);
+    ASSERT_TRUE(Callbacks().WaitCommands(5000, kFloodWait)) << Callbacks().CommandCount();
+    std::lock_guard<std::mutex> g(Callbacks().mutex);
     for (int i = 0; i < 5000; ++i) {
-        const std::string& args = Log().commands[i].second;
+        const std::string& args = Callbacks().commands[i].second;
         ASSERT_EQ(args.substr(0, args.find(',')), std::to_string(i));
     }
 }

@@ -8,7 +8,7 @@
 
 #include "lvbridge.h"
 #include "reliability/last_response.h"
-#include "reliability/callback_log.h"
+#include "support/callback_log.h"
 #include "reliability/reliability.h"
 #include "support/viewer_sim.h"
 
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 class HostileReturns : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log().Reset();
+        Callbacks().Reset();
         while (LvIsConnectionBroken() != 0) {
         }
     }
@@ -34,13 +34,13 @@ TEST_F(HostileReturns, StaleReturnsOfAnEarlierConnectionAnswerNothingOfTheNext) 
     ASSERT_TRUE(liar.Start({"--send-ret", "7,stale one", "--send-ret", "8,stale two", "--send-ret",
                             "9,stale three", "--send", "DONE()"}))
         << liar.Error();
-    ASSERT_EQ(LvConnectA("127.0.0.1", liar.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
-    ASSERT_TRUE(Log().WaitCommands(1, kNetWait));
+    ASSERT_EQ(LvConnectA("127.0.0.1", liar.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
+    ASSERT_TRUE(Callbacks().WaitCommands(1, kNetWait));
     ASSERT_EQ(LvDisconnect(), LV_OK);
 
     ViewerSim honest;
     ASSERT_TRUE(honest.Start({"--version-text", "honest 1.0"})) << honest.Error();
-    ASSERT_EQ(LvConnectA("127.0.0.1", honest.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+    ASSERT_EQ(LvConnectA("127.0.0.1", honest.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
     // The connect starts with an empty response.
     uint32_t length = 1;
     char* text = nullptr;
@@ -118,7 +118,7 @@ TEST_F(HostileReturns, ReturnWithoutAReadableCodeIsAnInvalidResponse) {
     };
     RawPeerServer server;
     ASSERT_TRUE(server.Listen(0));
-    ASSERT_EQ(LvConnectA("127.0.0.1", server.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+    ASSERT_EQ(LvConnectA("127.0.0.1", server.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
     RawConnection peer = server.Accept();
     ASSERT_TRUE(peer.Valid());
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lvbridge.h"
-#include "reliability/callback_log.h"
+#include "support/callback_log.h"
 #include "reliability/reliability.h"
 
 namespace lv::test {
@@ -56,7 +56,7 @@ LvResult ExpectedResult(const FrameCase& frame, std::size_t cut) {
 class PeerCut : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log().Reset();
+        Callbacks().Reset();
         while (LvIsConnectionBroken() != 0) {
         }
         ASSERT_TRUE(viewer_.Listen(0));
@@ -83,7 +83,7 @@ TEST_F(PeerCut, PeerDiesAtRandomPointsOfAFrame) {
                      ToHex(frame.bytes.substr(0, 12)) + " cut at " + std::to_string(cut) +
                      (waiting ? ", command waiting" : "") + (reset ? ", reset" : ""));
 
-        ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &RecordCommand, &RecordBroken), LV_OK);
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer_.Port(), 0, &EchoCommand, &RecordBroken), LV_OK);
         RawConnection peer = viewer_.Accept();
         ASSERT_TRUE(peer.Valid());
         std::future<LvResult> command;
@@ -91,8 +91,8 @@ TEST_F(PeerCut, PeerDiesAtRandomPointsOfAFrame) {
             command = std::async(std::launch::async, [] { return LvSendCmdA("ECHO", "x"); });
             ASSERT_EQ(peer.ReadFrame(), std::optional<std::string>("EXE ECHO(x)\n"));
         }
-        int brokenBefore = Log().BrokenCalls();
-        std::size_t commandsBefore = Log().CommandCount();
+        int brokenBefore = Callbacks().BrokenCalls();
+        std::size_t commandsBefore = Callbacks().CommandCount();
         ASSERT_TRUE(peer.Send(frame.bytes.substr(0, cut)));
         if (reset) {
             ResetAndClose(peer);
@@ -110,14 +110,15 @@ TEST_F(PeerCut, PeerDiesAtRandomPointsOfAFrame) {
                 EXPECT_EQ(result, expected);
             }
         }
-        ASSERT_TRUE(Log().WaitBroken(brokenBefore + 1, kNetWait)) << "the end was not reported";
+        ASSERT_TRUE(Callbacks().WaitBroken(brokenBefore + 1, kNetWait))
+            << "the end was not reported";
         // The flag goes up right behind the callback, on the dispatcher's thread.
         EXPECT_TRUE(WaitUntil([] { return LvIsConnectionBroken() == 1; }));
         EXPECT_EQ(LvIsConnectionBroken(), 0);
         EXPECT_EQ(LvSendCmdA("ECHO", "late"), LV_NOT_CONNECTED);
 
         // Only a whole command can reach the callback, and at most once.
-        std::size_t commands = Log().CommandCount() - commandsBefore;
+        std::size_t commands = Callbacks().CommandCount() - commandsBefore;
         if (Whole(frame, cut) && (frame.kind == Kind::Exe || frame.kind == Kind::Sys)) {
             EXPECT_LE(commands, 1u);
         } else {
@@ -126,10 +127,10 @@ TEST_F(PeerCut, PeerDiesAtRandomPointsOfAFrame) {
         if (round % 2 == 1) {
             EXPECT_EQ(LvDisconnect(), LV_OK);  // nothing left to end
         }
-        EXPECT_EQ(Log().BrokenCalls(), brokenBefore + 1);
+        EXPECT_EQ(Callbacks().BrokenCalls(), brokenBefore + 1);
     }
-    std::lock_guard<std::mutex> g(Log().mutex);
-    for (const auto& [name, args] : Log().commands) {
+    std::lock_guard<std::mutex> g(Callbacks().mutex);
+    for (const auto& [name, args] : Callbacks().commands) {
         EXPECT_TRUE((name == "NOTE" && args == "abc") || (name == "SYS" && args == "FLUSH"))
             << name << " " << args;
     }

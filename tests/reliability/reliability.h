@@ -1,6 +1,6 @@
 // What the reliability tests share: round counts (fewer under Wine), a seeded
-// random source whose seed is printed (LV_RELIABILITY_SEED repeats a run), waits
-// with generous upper bounds, and a peer that dies with a reset.
+// random source whose seed is printed (LV_RELIABILITY_SEED repeats a run), and a
+// peer that dies with a reset. Waits come from support/wait.h.
 #pragma once
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/raw_socket.h"
+#include "support/wait.h"
 
 namespace lv::test {
 
@@ -27,10 +28,6 @@ constexpr int Rounds(int native, int wine) {
 // A random source for one test; the seed goes to the test's output.
 std::mt19937 SeededRandom();
 
-// Waits until done() holds, polling; false when `limit` ran out first.
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::milliseconds limit = kNetWait);
-
 // Ends the connection with a reset (SO_LINGER 0) behind the orderly close, as a
 // peer that crashes: the library sees the end of the stream or the reset.
 void ResetAndClose(RawConnection& connection);
@@ -43,5 +40,3 @@ std::optional<std::uint64_t> ResidentBytes();
 std::string CutFrame(const std::string& text, std::size_t cut);
 
 }  // namespace lv::test
-
-#include "reliability/reliability_wait.h"

@@ -10,26 +10,9 @@
 #include <thread>
 
 #include "lvbridge.h"
+#include "support/bridge_library.h"
 #include "reliability/reliability.h"
 #include "support/viewer_sim.h"
-
-#ifdef _WIN32
-#include <windows.h>
-namespace {
-void* Load() { return LoadLibraryW(L"LvBridge.dll"); }
-void* Symbol(void* lib, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-}
-bool Unload(void* lib) { return FreeLibrary(static_cast<HMODULE>(lib)) != 0; }
-}  // namespace
-#else
-#include <dlfcn.h>
-namespace {
-void* Load() { return dlopen(LV_BIN_DIR "/libLvBridge.so", RTLD_NOW | RTLD_LOCAL); }
-void* Symbol(void* lib, const char* name) { return dlsym(lib, name); }
-bool Unload(void* lib) { return dlclose(lib) == 0; }
-}  // namespace
-#endif
 
 namespace lv::test {
 namespace {
@@ -59,10 +42,10 @@ TEST(UnloadUnderLoad, BusyConnectionIsClosedAndItsThreadsEnd) {
         << viewer.Error();
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        void* lib = Load();
+        void* lib = LoadBridgeLibrary();
         ASSERT_NE(lib, nullptr);
-        auto connect = reinterpret_cast<ConnectFn>(Symbol(lib, "LvConnectA"));
-        auto send = reinterpret_cast<SendFn>(Symbol(lib, "LvSendCmdA"));
+        auto connect = reinterpret_cast<ConnectFn>(LibrarySymbol(lib, "LvConnectA"));
+        auto send = reinterpret_cast<SendFn>(LibrarySymbol(lib, "LvSendCmdA"));
         ASSERT_TRUE(connect != nullptr && send != nullptr);
         int before = callbacks;
         ASSERT_EQ(connect("127.0.0.1", viewer.Port(), 0, &SlowAnswer, &CountBroken), LV_OK);
@@ -70,7 +53,7 @@ TEST(UnloadUnderLoad, BusyConnectionIsClosedAndItsThreadsEnd) {
         ASSERT_TRUE(WaitUntil([&] { return callbacks > before + 20; }));
 
         int brokenBefore = brokenCalls;
-        ASSERT_TRUE(Unload(lib));
+        ASSERT_TRUE(UnloadLibrary(lib));
         // Both threads have ended: the end of the link was reported, and nothing runs after.
         EXPECT_EQ(brokenCalls, brokenBefore + 1);
         int after = callbacks;

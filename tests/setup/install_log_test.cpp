@@ -1,23 +1,26 @@
 #include "setup/install_log.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
-#include "scratch_dir.h"
+#include "support/files.h"
 
 namespace lv::setup {
 namespace {
 
-using test::Exists;
-using test::OnDisk;
-using test::ReadBytes;
-using test::ScratchDir;
+using lv::test::OnDisk;
+using lv::test::ReadWholeFile;
+using lv::test::TempDir;
 
 class InstallLogTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::SetLogPath(path_); }
     void TearDown() override { testing::SetLogPath(kLogPath); }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::string path_ = dir_.File("lv.log");
 };
 
@@ -44,14 +47,14 @@ TEST_F(InstallLogTest, WritesEachMessageAsOneLineWithoutPrefix) {
         std::filesystem::remove(path_);
         for (const std::string& message : c.messages) WriteLog(message);
         CloseLog();
-        EXPECT_EQ(ReadBytes(path_), OnDisk(c.expected)) << c.messages.front();
+        EXPECT_EQ(ReadWholeFile(path_).value_or(""), OnDisk(c.expected)) << c.messages.front();
     }
 }
 
 TEST_F(InstallLogTest, NothingWrittenCreatesNoFile) {
     CloseLog();
     EXPECT_FALSE(TheInstallLog().IsOpen());
-    EXPECT_FALSE(Exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 TEST_F(InstallLogTest, LaterRunsAppendToTheSameFile) {
@@ -61,7 +64,7 @@ TEST_F(InstallLogTest, LaterRunsAppendToTheSameFile) {
     testing::SetLogPath(path_);
     WriteLog("Nelze modifikovat .ini soubor");
     CloseLog();
-    EXPECT_EQ(ReadBytes(path_),
+    EXPECT_EQ(ReadWholeFile(path_).value_or(""),
               OnDisk("Klic lvtp icon nelze vytvorit\n\nNelze modifikovat .ini soubor\n"));
 }
 
@@ -81,26 +84,26 @@ TEST_F(InstallLogTest, OpensOnFirstMessageAndKeepsTheFileOpen) {
     exclusive = CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
     if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
-    EXPECT_EQ(ReadBytes(path_), OnDisk("one\ntwo\n"));
+    EXPECT_EQ(ReadWholeFile(path_).value_or(""), OnDisk("one\ntwo\n"));
 #else
     // The second message goes to the file already open: after the name is
     // removed it does not come back.
     std::filesystem::remove(path_);
     WriteLog("two");
     CloseLog();
-    EXPECT_FALSE(Exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(path_));
 #endif
     EXPECT_FALSE(TheInstallLog().IsOpen());
 }
 
 TEST_F(InstallLogTest, MessagesThatCannotBeWrittenAreDropped) {
-    const std::string unreachable = dir_.File("missing") + test::kSeparator + "lv.log";
+    const std::string unreachable = (dir_.Path() / "missing" / "lv.log").string();
     testing::SetLogPath(unreachable);
     WriteLog("lost");
     EXPECT_FALSE(TheInstallLog().IsOpen());
     WriteLog("lost too");
     CloseLog();
-    EXPECT_FALSE(Exists(unreachable));
+    EXPECT_FALSE(std::filesystem::exists(unreachable));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "setup/install.h"
+#include "setup/win/install.h"
 
 #include <gtest/gtest.h>
 
@@ -7,21 +7,20 @@
 #include <vector>
 
 #include "registry_fixture.h"
-#include "scratch_dir.h"
+#include "support/files.h"
 #include "setup/install_log.h"
 #include "wine_paths.h"
 
 namespace lv::setup {
 namespace {
 
+using lv::test::OnDisk;
+using lv::test::ReadWholeFile;
+using lv::test::TempDir;
+using lv::test::WriteWholeFile;
 using test::ClassesKeyExists;
-using test::Exists;
 using test::FetchClassesValue;
-using test::OnDisk;
-using test::ReadBytes;
-using test::ScratchDir;
 using test::SetClassesValue;
-using test::WriteBytes;
 
 const char kIniBefore[] = "[Main]\r\nLanguage=Cs\r\nUseCommandReader=0\r\n";
 const char kIniAfter[] = "[Main]\r\nLanguage=Cs\r\nUseCommandReader=1\r\n";
@@ -35,7 +34,7 @@ public:  // the table of failing steps reaches in through lambdas
     void SetUp() override {
         Clean();
         testing::SetLogPath(kLogPath);
-        WriteBytes(viewer_.File("Lumarra3D.ini"), kIniBefore);
+        WriteWholeFile(viewer_.File("Lumarra3D.ini"), kIniBefore);
     }
     void TearDown() override { Clean(); }
 
@@ -62,13 +61,14 @@ public:  // the table of failing steps reaches in through lambdas
 
     static std::string Log() {
         CloseLog();
-        return ReadBytes(kLogPath);
+        return ReadWholeFile(kLogPath).value_or("");
     }
 
-    ScratchDir viewer_;
-    ScratchDir scratch_;
-    const std::string builtBridge_ = ReadBytes(test::HostPath(LV_BUILT_BRIDGE));
-    const std::string builtLauncher_ = ReadBytes(test::HostPath(LV_BUILT_LAUNCHER));
+    TempDir viewer_;
+    TempDir scratch_;
+    const std::string builtBridge_ = ReadWholeFile(test::HostPath(LV_BUILT_BRIDGE)).value_or("");
+    const std::string builtLauncher_ =
+        ReadWholeFile(test::HostPath(LV_BUILT_LAUNCHER)).value_or("");
 };
 
 TEST_F(InstallTest, TheBuiltDeliverablesAreThere) {
@@ -100,27 +100,27 @@ TEST_F(InstallTest, RegistersTheSchemeDeploysAndPatches) {
         EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ)) << e.key;
         EXPECT_EQ(stored.bytes, Sz(e.text)) << e.key << " " << e.name;
     }
-    EXPECT_EQ(ReadBytes(viewer_.File("LvBridge.dll")), builtBridge_);
-    EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
-    EXPECT_EQ(ReadBytes(viewer_.File("Lumarra3D.ini")), kIniAfter);
+    EXPECT_EQ(ReadWholeFile(viewer_.File("LvBridge.dll")).value_or(""), builtBridge_);
+    EXPECT_EQ(ReadWholeFile(viewer_.File("LvLauncher.exe")).value_or(""), builtLauncher_);
+    EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), kIniAfter);
     CloseLog();
-    EXPECT_FALSE(Exists(kLogPath)) << "a run without failure writes no log";
+    EXPECT_FALSE(std::filesystem::exists(kLogPath)) << "a run without failure writes no log";
 
     // Running it again writes the same again.
     ASSERT_TRUE(Install());
-    EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
-    EXPECT_EQ(ReadBytes(viewer_.File("Lumarra3D.ini")), kIniAfter);
+    EXPECT_EQ(ReadWholeFile(viewer_.File("LvLauncher.exe")).value_or(""), builtLauncher_);
+    EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), kIniAfter);
     CloseLog();
-    EXPECT_FALSE(Exists(kLogPath));
+    EXPECT_FALSE(std::filesystem::exists(kLogPath));
 }
 
 TEST_F(InstallTest, ReplacesOlderDeliverables) {
     Register();
-    WriteBytes(viewer_.File("LvBridge.dll"), std::string(builtBridge_.size() + 4096, 'o'));
-    WriteBytes(viewer_.File("LvLauncher.exe"), "old launcher");
+    WriteWholeFile(viewer_.File("LvBridge.dll"), std::string(builtBridge_.size() + 4096, 'o'));
+    WriteWholeFile(viewer_.File("LvLauncher.exe"), "old launcher");
     ASSERT_TRUE(Install());
-    EXPECT_EQ(ReadBytes(viewer_.File("LvBridge.dll")), builtBridge_);
-    EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
+    EXPECT_EQ(ReadWholeFile(viewer_.File("LvBridge.dll")).value_or(""), builtBridge_);
+    EXPECT_EQ(ReadWholeFile(viewer_.File("LvLauncher.exe")).value_or(""), builtLauncher_);
 }
 
 TEST_F(InstallTest, UnquotedViewerCommandGivesTheSameDirectory) {
@@ -200,7 +200,7 @@ TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
         testing::SetLogPath(kLogPath);
         DeleteFileA(viewer_.File("LvBridge.dll").c_str());
         DeleteFileA(viewer_.File("LvLauncher.exe").c_str());
-        WriteBytes(viewer_.File("Lumarra3D.ini"), kIniBefore);
+        WriteWholeFile(viewer_.File("Lumarra3D.ini"), kIniBefore);
         if (!c.variable.empty()) {
             ASSERT_TRUE(SetEnvironmentVariableA(c.variable.c_str(), c.value.c_str()));
         }
@@ -211,9 +211,9 @@ TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
 
         EXPECT_TRUE(Install());
         EXPECT_EQ(Log(), "");
-        EXPECT_EQ(ReadBytes(viewer_.File("LvBridge.dll")), builtBridge_);
-        EXPECT_EQ(ReadBytes(viewer_.File("LvLauncher.exe")), builtLauncher_);
-        EXPECT_EQ(ReadBytes(viewer_.File("Lumarra3D.ini")), kIniAfter);
+        EXPECT_EQ(ReadWholeFile(viewer_.File("LvBridge.dll")).value_or(""), builtBridge_);
+        EXPECT_EQ(ReadWholeFile(viewer_.File("LvLauncher.exe")).value_or(""), builtLauncher_);
+        EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), kIniAfter);
         const test::StoredValue command = FetchClassesValue("lwtp\\Shell\\open\\command", "");
         EXPECT_EQ(command.type, static_cast<DWORD>(REG_EXPAND_SZ));
         EXPECT_EQ(command.bytes, Sz("\"" + c.directory + "\\LvLauncher.exe\" \"%1\""));
@@ -293,12 +293,12 @@ TEST_F(InstallTest, EachFailingStepLeavesItsMessage) {
         {"LvLauncher.exe in use",
          [](InstallTest& t) {
              t.Register();
-             WriteBytes(t.viewer_.File("LvLauncher.exe"), "running");
+             WriteWholeFile(t.viewer_.File("LvLauncher.exe"), "running");
          },
          "Nelze zapsat lvlauncher.dll\n",
          [](InstallTest& t) {
-             EXPECT_EQ(ReadBytes(t.viewer_.File("LvBridge.dll")), t.builtBridge_);
-             EXPECT_EQ(ReadBytes(t.viewer_.File("LvLauncher.exe")), "running");
+             EXPECT_EQ(ReadWholeFile(t.viewer_.File("LvBridge.dll")).value_or(""), t.builtBridge_);
+             EXPECT_EQ(ReadWholeFile(t.viewer_.File("LvLauncher.exe")).value_or(""), "running");
          }},
         {"configuration file missing",
          [](InstallTest& t) {
@@ -307,37 +307,41 @@ TEST_F(InstallTest, EachFailingStepLeavesItsMessage) {
          },
          "Nelze otevrit .ini soubor pro cteni\nNelze modifikovat .ini soubor\n",
          [](InstallTest& t) {
-             EXPECT_EQ(ReadBytes(t.viewer_.File("LvLauncher.exe")), t.builtLauncher_);
-             EXPECT_FALSE(Exists(t.viewer_.File("Lumarra3D.ini")));
+             EXPECT_EQ(ReadWholeFile(t.viewer_.File("LvLauncher.exe")).value_or(""),
+                       t.builtLauncher_);
+             EXPECT_FALSE(std::filesystem::exists(t.viewer_.File("Lumarra3D.ini")));
          }},
         {"configuration file without the setting",
          [](InstallTest& t) {
              t.Register();
-             WriteBytes(t.viewer_.File("Lumarra3D.ini"), "[Main]\nLanguage=Cs");
+             WriteWholeFile(t.viewer_.File("Lumarra3D.ini"), "[Main]\nLanguage=Cs");
          },
          "Nenalezena polozka UseCommandReader\nNelze modifikovat .ini soubor\n",
          [](InstallTest& t) {
-             EXPECT_EQ(ReadBytes(t.viewer_.File("Lumarra3D.ini")), "[Main]\r\nLanguage=Cs\r\n");
+             EXPECT_EQ(ReadWholeFile(t.viewer_.File("Lumarra3D.ini")).value_or(""),
+                       "[Main]\r\nLanguage=Cs\r\n");
          }},
         {"empty configuration file",
          [](InstallTest& t) {
              t.Register();
-             WriteBytes(t.viewer_.File("Lumarra3D.ini"), "");
+             WriteWholeFile(t.viewer_.File("Lumarra3D.ini"), "");
          },
          "Nenalezena polozka UseCommandReader\nNelze modifikovat .ini soubor\n",
-         [](InstallTest& t) { EXPECT_EQ(ReadBytes(t.viewer_.File("Lumarra3D.ini")), ""); }},
+         [](InstallTest& t) {
+             EXPECT_EQ(ReadWholeFile(t.viewer_.File("Lumarra3D.ini")).value_or(""), "");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clean();
         testing::SetLogPath(kLogPath);
-        WriteBytes(viewer_.File("Lumarra3D.ini"), kIniBefore);
+        WriteWholeFile(viewer_.File("Lumarra3D.ini"), kIniBefore);
         DeleteFileA(viewer_.File("LvBridge.dll").c_str());
         DeleteFileA(viewer_.File("LvLauncher.exe").c_str());
         c.arrange(*this);
 
         HANDLE held = INVALID_HANDLE_VALUE;
-        if (Exists(viewer_.File("LvLauncher.exe"))) {
+        if (std::filesystem::exists(viewer_.File("LvLauncher.exe"))) {
             // A running launcher: its file cannot be replaced.
             held = CreateFileA(viewer_.File("LvLauncher.exe").c_str(), GENERIC_READ, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
@@ -388,7 +392,7 @@ TEST_F(InstallTest, FailingRunsAppendToTheLog) {
     CloseLog();  // end of the first run of the program
     testing::SetLogPath(kLogPath);
     Register();
-    WriteBytes(viewer_.File("Lumarra3D.ini"), "nothing\n");
+    WriteWholeFile(viewer_.File("Lumarra3D.ini"), "nothing\n");
     EXPECT_FALSE(Install());
     EXPECT_EQ(Log(),
               OnDisk("Klic lvtp icon nelze vytvorit\n\n"

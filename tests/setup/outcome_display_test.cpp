@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/setup_dialog.h"
+#include "setup/win/setup_dialog.h"
 #include "setup/setup_messages.h"
 
 namespace lv::setup {

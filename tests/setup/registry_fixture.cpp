@@ -1,6 +1,6 @@
 #include "registry_fixture.h"
 
-#include "scratch_dir.h"
+#include "support/files.h"
 
 namespace lv::setup::test {
 
@@ -11,13 +11,13 @@ bool ImportViewerRegistration(const std::string& fixturePath, const std::string&
         escaped += c;
         if (c == '\\') escaped += '\\';
     }
-    std::string text = ReadBytes(fixturePath);
+    std::string text = lv::test::ReadWholeFile(fixturePath).value_or("");
     if (text.empty()) return false;
     const std::string marker = "@VIEWER_DIR@";
     for (std::size_t at; (at = text.find(marker)) != std::string::npos;) {
         text.replace(at, marker.size(), escaped);
     }
-    WriteBytes(scratchFile, text);
+    lv::test::WriteWholeFile(scratchFile, text);
 
     std::string command = "regedit.exe /S \"" + scratchFile + "\"";
     STARTUPINFOA startup{};

@@ -1,9 +1,11 @@
-#include "setup/registry_value.h"
+#include "setup/win/registry_value.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "registry_fixture.h"
 
 namespace lv::setup {
 namespace {
@@ -26,29 +28,6 @@ protected:
                                  static_cast<DWORD>(bytes.size())),
                   ERROR_SUCCESS);
         RegCloseKey(key);
-    }
-
-    struct Stored {
-        bool present = false;
-        DWORD type = 0;
-        std::string bytes;
-    };
-    static Stored Fetch(const std::string& keyPath, const char* name) {
-        Stored stored;
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-            return stored;
-        }
-        DWORD size = 0;
-        if (RegQueryValueExA(key, name, nullptr, &stored.type, nullptr, &size) == ERROR_SUCCESS) {
-            stored.bytes.resize(size);
-            RegQueryValueExA(key, name, nullptr, &stored.type,
-                             reinterpret_cast<BYTE*>(stored.bytes.data()), &size);
-            stored.bytes.resize(size);
-            stored.present = true;
-        }
-        RegCloseKey(key);
-        return stored;
     }
 
     const std::string key_ = kTestKey;
@@ -90,19 +69,19 @@ TEST_F(ClassesRootTest, WritesZeroTerminatedStringsCreatingMissingKeys) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteClassesRootValue(c.keyPath, c.name, c.text)) << c.keyPath;
-        Stored stored = Fetch(c.keyPath, c.name);
+        test::StoredValue stored = test::FetchClassesValue(c.keyPath, c.name);
         EXPECT_TRUE(stored.present);
         EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
         EXPECT_EQ(stored.bytes, c.text + '\0') << "the stored length counts the terminating zero";
     }
     // Writing again replaces the value.
     ASSERT_TRUE(WriteClassesRootValue(key_, "", "second"));
-    EXPECT_EQ(Fetch(key_, "").bytes, std::string("second") + '\0');
+    EXPECT_EQ(test::FetchClassesValue(key_, "").bytes, std::string("second") + '\0');
 }
 
 TEST_F(ClassesRootTest, RefusesTextsLongerThanTheLimit) {
     EXPECT_FALSE(WriteClassesRootValue(key_ + "\\Long", "", std::string(kMaxValueText + 1, 'x')));
-    EXPECT_FALSE(Fetch(key_ + "\\Long", "").present);
+    EXPECT_FALSE(test::FetchClassesValue(key_ + "\\Long", "").present);
 }
 
 TEST_F(ClassesRootTest, ReadsDataAsTextUpToTheFirstZeroWhateverTheType) {

@@ -5,21 +5,21 @@
 #include <vector>
 
 #include "registry_fixture.h"
-#include "scratch_dir.h"
+#include "support/files.h"
 #include "setup/install_log.h"
-#include "setup/resource_ids.h"
-#include "setup/setup_app.h"
-#include "setup/setup_dialog.h"
+#include "setup/win/resource_ids.h"
+#include "setup/win/setup_app.h"
+#include "setup/win/setup_dialog.h"
 #include "setup/setup_messages.h"
 #include "wine_paths.h"
 
 namespace lv::setup {
 namespace {
 
-using test::OnDisk;
-using test::ReadBytes;
-using test::ScratchDir;
-using test::WriteBytes;
+using lv::test::OnDisk;
+using lv::test::ReadWholeFile;
+using lv::test::TempDir;
+using lv::test::WriteWholeFile;
 
 constexpr WORD kRunScript = 5000;
 
@@ -313,8 +313,8 @@ protected:
         return {shown, code};
     }
 
-    ScratchDir viewer_;
-    ScratchDir scratch_;
+    TempDir viewer_;
+    TempDir scratch_;
 };
 
 TEST_F(SetupAppTest, InstallsThenShowsSuccess) {
@@ -323,12 +323,12 @@ TEST_F(SetupAppTest, InstallsThenShowsSuccess) {
     ASSERT_TRUE(test::ImportViewerRegistration(
         test::HostPath(LV_SOURCE_DIR "/tests/setup/fixtures/lvtp.reg"), dir,
         scratch_.File("lvtp.reg")));
-    WriteBytes(viewer_.File("Lumarra3D.ini"), "UseCommandReader=0\n");
+    WriteWholeFile(viewer_.File("Lumarra3D.ini"), "UseCommandReader=0\n");
     auto [shown, code] = RunApp();
     EXPECT_EQ(shown, kSuccessWide);
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(test::Exists(kLogPath));
-    EXPECT_EQ(ReadBytes(viewer_.File("Lumarra3D.ini")), "UseCommandReader=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(kLogPath));
+    EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), "UseCommandReader=1\r\n");
 }
 
 TEST_F(SetupAppTest, ShowsFailureWhenTheConfigurationPatchFails) {
@@ -337,11 +337,11 @@ TEST_F(SetupAppTest, ShowsFailureWhenTheConfigurationPatchFails) {
     ASSERT_TRUE(test::ImportViewerRegistration(
         test::HostPath(LV_SOURCE_DIR "/tests/setup/fixtures/lvtp.reg"), dir,
         scratch_.File("lvtp.reg")));
-    WriteBytes(viewer_.File("Lumarra3D.ini"), "[Main]\n");
+    WriteWholeFile(viewer_.File("Lumarra3D.ini"), "[Main]\n");
     auto [shown, code] = RunApp();
     EXPECT_EQ(shown, kFailureWide);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadBytes(kLogPath),
+    EXPECT_EQ(ReadWholeFile(kLogPath).value_or(""),
               OnDisk("Nenalezena polozka UseCommandReader\nNelze modifikovat .ini soubor\n"));
 }
 
@@ -349,7 +349,7 @@ TEST_F(SetupAppTest, ShowsFailureWithoutTheViewersRegistration) {
     auto [shown, code] = RunApp();
     EXPECT_EQ(shown, kFailureWide);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadBytes(kLogPath), OnDisk("Klic lvtp icon nelze vytvorit\n\n"));
+    EXPECT_EQ(ReadWholeFile(kLogPath).value_or(""), OnDisk("Klic lvtp icon nelze vytvorit\n\n"));
 }
 
 }  // namespace

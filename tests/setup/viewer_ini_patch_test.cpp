@@ -1,23 +1,26 @@
 #include "setup/viewer_ini_patch.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
-#include "scratch_dir.h"
+#include "setup/install_log.h"
+#include "support/files.h"
 
 #ifndef _WIN32
 #include <sys/fsuid.h>
 #include <unistd.h>
 #endif
-#include "setup/install_log.h"
 
 namespace lv::setup {
 namespace {
 
-using test::Exists;
-using test::OnDisk;
-using test::ReadBytes;
-using test::ScratchDir;
-using test::WriteBytes;
+using lv::test::OnDisk;
+using lv::test::ReadWholeFile;
+using lv::test::TempDir;
+using lv::test::WriteWholeFile;
 
 class ViewerIniPatchTest : public ::testing::Test {
 protected:
@@ -26,11 +29,11 @@ protected:
 
     std::string Log() {
         CloseLog();
-        return ReadBytes(logPath_);
+        return ReadWholeFile(logPath_).value_or("");
     }
 
-    ScratchDir dir_;
-    ScratchDir logDir_;
+    TempDir dir_;
+    TempDir logDir_;
     std::string ini_ = dir_.File("Lumarra3D.ini");
     std::string logPath_ = logDir_.File("lv.log");
 };
@@ -72,22 +75,22 @@ TEST_F(ViewerIniPatchTest, RewritesLineByLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(logPath_);
-        WriteBytes(ini_, c.before);
+        WriteWholeFile(ini_, c.before);
         EXPECT_EQ(PatchViewerIni(dir_.Prefix()), c.found);
-        EXPECT_EQ(ReadBytes(ini_), OnDisk(c.after));
+        EXPECT_EQ(ReadWholeFile(ini_).value_or(""), OnDisk(c.after));
         EXPECT_EQ(Log(), c.found ? "" : OnDisk("Nenalezena polozka UseCommandReader\n"));
     }
 }
 
 TEST_F(ViewerIniPatchTest, MissingFileIsNotCreated) {
     EXPECT_FALSE(PatchViewerIni(dir_.Prefix()));
-    EXPECT_FALSE(Exists(ini_));
+    EXPECT_FALSE(std::filesystem::exists(ini_));
     EXPECT_EQ(Log(), OnDisk("Nelze otevrit .ini soubor pro cteni\n"));
 }
 
 TEST_F(ViewerIniPatchTest, UnwritableFileKeepsItsContent) {
     const std::string before = "UseCommandReader=0\n";
-    WriteBytes(ini_, before);
+    WriteWholeFile(ini_, before);
 #ifdef _WIN32
     // The viewer holds its file open for reading and lets others only read it.
     HANDLE held = CreateFileA(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -104,20 +107,24 @@ TEST_F(ViewerIniPatchTest, UnwritableFileKeepsItsContent) {
     // override of file modes), whose log goes to a folder it may write.
     const bool root = ::geteuid() == 0;
     if (root) {
-        std::filesystem::permissions(logPath_.substr(0, logPath_.rfind('/')),
-                                     std::filesystem::perms::all);
+        namespace fs = std::filesystem;
+        fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        fs::permissions(logDir_.Path(), fs::perms::all);
         ::setfsuid(65534);
-        ASSERT_EQ(::setfsuid(static_cast<uid_t>(-1)), 65534);
     }
+    const int identity = ::setfsuid(static_cast<uid_t>(-1));  // only reads it
     std::FILE* probe = std::fopen(ini_.c_str(), "r+");
     const bool patched = PatchViewerIni(dir_.Prefix());
     CloseLog();
     if (root) ::setfsuid(0);
     if (probe != nullptr) std::fclose(probe);
+    ASSERT_EQ(identity, root ? 65534 : static_cast<int>(::geteuid()));
     ASSERT_EQ(probe, nullptr) << "the read-only file could be opened for writing";
 #endif
     EXPECT_FALSE(patched);
-    EXPECT_EQ(ReadBytes(ini_), before);
+    EXPECT_EQ(ReadWholeFile(ini_).value_or(""), before);
     EXPECT_EQ(Log(), OnDisk("Nelze otevrit .ini soubor pro zapis\n"));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scoped_environment.h"
+#include "support/environment.h"
 #include "setup/posix/setup_texts.h"
 #include "setup/posix/terminal_text.h"
 #include "setup/setup_messages.h"
@@ -80,7 +80,7 @@ TEST(MessageLanguage, CzechOnlyForACzechLocale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " +
                      (c.lcMessages ? c.lcMessages : "-") + " " + (c.lang ? c.lang : "-"));
-        test::ScopedEnvironment env;
+        lv::test::ScopedEnvironment env;
         const std::pair<const char*, const char*> variables[] = {
             {"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}};
         for (const auto& [name, value] : variables) {

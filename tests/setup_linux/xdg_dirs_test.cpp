@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "scoped_environment.h"
+#include "support/environment.h"
 #include "setup/posix/install_xdg.h"
 #include "support/files.h"
 
 namespace lv::setup {
 namespace {
 
-using test::ScopedEnvironment;
+using lv::test::ScopedEnvironment;
 using Dirs = std::vector<std::string>;
 
 constexpr const char* kUnset = nullptr;

@@ -25,7 +25,7 @@
 #include "launch/process_census.h"
 #include "launch/registry_fixture.h"
 #include "launch/viewer_copy.h"
-#include "scoped_environment.h"
+#include "support/environment.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/log_line.h"
@@ -252,7 +252,8 @@ protected:
 
     void ExpectInstalled(const std::string& previousHandler = "") {
         EXPECT_EQ(ReadWholeFile(Viewer("LvLauncher")), ReadWholeFile(Built("LvLauncher")));
-        EXPECT_EQ(ReadWholeFile(Viewer("libLvBridge.so.1")), ReadWholeFile(Built("libLvBridge.so.1")));
+        EXPECT_EQ(ReadWholeFile(Viewer("libLvBridge.so.1")),
+                  ReadWholeFile(Built("libLvBridge.so.1")));
         // Fixed modes, whatever the files beside LvSetup had.
         EXPECT_EQ(fs::status(Viewer("LvLauncher")).permissions(), fs::perms(0755));
         EXPECT_EQ(fs::status(Viewer("libLvBridge.so.1")).permissions(), fs::perms(0644));
@@ -279,7 +280,7 @@ protected:
     }
 
     TempDir dir_{"lvxdg"};
-    lv::setup::test::ScopedEnvironment env_;
+    lv::test::ScopedEnvironment env_;
     std::string viewer_;
     fs::path built_;
 };

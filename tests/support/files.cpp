@@ -34,6 +34,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, error);
 }
 
+std::string TempDir::Prefix() const { return (path_ / "").string(); }
+
 std::string TempDir::File(std::string_view name) const { return (path_ / name).string(); }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
@@ -48,6 +50,23 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out.flush());
+}
+
+std::string OnDisk(std::string_view text) {
+#ifdef _WIN32
+    constexpr std::string_view kLineEnd = "\r\n";
+#else
+    constexpr std::string_view kLineEnd = "\n";
+#endif
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += kLineEnd;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace lv::test

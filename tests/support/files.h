@@ -18,6 +18,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+    // The directory with a trailing separator (how the installer takes a directory).
+    std::string Prefix() const;
     // Path of a file (or directory) inside, as text for command lines.
     std::string File(std::string_view name) const;
 
@@ -29,5 +31,9 @@ private:
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // Replaces the file's content; false on failure.
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Text with every "\n" turned into the line end that text mode writes on this
+// platform ("\r\n" on Windows): what a file written in text mode holds.
+std::string OnDisk(std::string_view text);
 
 }  // namespace lv::test

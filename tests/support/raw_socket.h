@@ -9,13 +9,9 @@
 #include <string_view>
 
 #include "platform/net.h"
+#include "support/wait.h"
 
 namespace lv::test {
-
-using namespace std::chrono_literals;
-
-// Generous upper bound for waits that normally end at once.
-constexpr std::chrono::milliseconds kNetWait = 30s;
 
 class RawConnection {
 public:

@@ -1,4 +1,4 @@
-#include "setup/resource_file.h"
+#include "setup/win/resource_file.h"
 
 #include <windows.h>
 

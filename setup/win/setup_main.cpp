@@ -1,4 +1,4 @@
 // LvSetup's single application object; WinMain of the application layer runs it.
-#include "setup/setup_app.h"
+#include "setup/win/setup_app.h"
 
 lv::setup::SetupApp theApp;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "launch/environment.h"
+#include "support/environment.h"
 
 namespace lv::test {
 

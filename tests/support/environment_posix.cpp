@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "launch/environment.h"
+#include "support/environment.h"
 
 namespace lv::test {
 

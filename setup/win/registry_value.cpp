@@ -1,4 +1,4 @@
-#include "setup/registry_value.h"
+#include "setup/win/registry_value.h"
 
 #include <algorithm>
 #include <cstddef>

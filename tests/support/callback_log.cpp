@@ -1,10 +1,28 @@
-#include "reliability/callback_log.h"
+#include "support/callback_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lv::test {
+namespace {
 
-CallbackLog& Log() {
+// Logs the command and waits while the log holds callbacks; returns with the
+// log's lock held, so that the reply is made under it.
+std::unique_lock<std::mutex> Record(CallbackLog& log, const char* name, const char* args,
+                                    const LvCommandReply* reply) {
+    if (log.disconnected) ++log.lateCalls;
+    std::unique_lock<std::mutex> g(log.mutex);
+    if (reply->code != 0 || reply->reserved != 0 || std::strcmp(reply->text, "OK") != 0)
+        log.sawDefaultReply = false;
+    log.commands.emplace_back(name, args);
+    log.changed.notify_all();
+    log.changed.wait(g, [&] { return !log.hold; });
+    return g;
+}
+
+}  // namespace
+
+CallbackLog& Callbacks() {
     static CallbackLog log;
     return log;
 }
@@ -13,6 +31,9 @@ void CallbackLog::Reset() {
     std::lock_guard<std::mutex> g(mutex);
     commands.clear();
     brokenCalls = 0;
+    replyCode = 0;
+    replyText.clear();
+    sawDefaultReply = true;
     hold = false;
     lateCalls = 0;
     disconnected = false;
@@ -47,14 +68,19 @@ bool CallbackLog::WaitBroken(int count, std::chrono::milliseconds limit) {
 }
 
 int32_t LVAPI RecordCommand(const char* name, const char* args, LvCommandReply* reply) {
-    CallbackLog& log = Log();
-    if (log.disconnected) ++log.lateCalls;
-    {
-        std::unique_lock<std::mutex> g(log.mutex);
-        log.commands.emplace_back(name, args);
-        log.changed.notify_all();
-        log.changed.wait(g, [&] { return !log.hold; });
+    CallbackLog& log = Callbacks();
+    auto g = Record(log, name, args, reply);
+    reply->code = log.replyCode;
+    if (!log.replyText.empty()) {
+        std::memcpy(reply->text, log.replyText.data(),
+                    std::min(log.replyText.size(), sizeof reply->text));
+        if (log.replyText.size() < sizeof reply->text) reply->text[log.replyText.size()] = 0;
     }
+    return 12345;  // ignored by the library
+}
+
+int32_t LVAPI EchoCommand(const char* name, const char* args, LvCommandReply* reply) {
+    auto g = Record(Callbacks(), name, args, reply);
     std::size_t n = strnlen(args, sizeof reply->text - 1);
     std::memcpy(reply->text, args, n);
     reply->text[n] = 0;
@@ -62,7 +88,7 @@ int32_t LVAPI RecordCommand(const char* name, const char* args, LvCommandReply* 
 }
 
 void LVAPI RecordBroken() {
-    CallbackLog& log = Log();
+    CallbackLog& log = Callbacks();
     if (log.disconnected) ++log.lateCalls;
     std::lock_guard<std::mutex> g(log.mutex);
     ++log.brokenCalls;

@@ -1,8 +1,8 @@
-#include "setup/setup_app.h"
+#include "setup/win/setup_app.h"
 
-#include "setup/install.h"
+#include "setup/win/install.h"
 #include "setup/install_log.h"
-#include "setup/setup_dialog.h"
+#include "setup/win/setup_dialog.h"
 #include "setup/setup_messages.h"
 
 namespace lv::setup {

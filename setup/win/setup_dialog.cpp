@@ -1,6 +1,6 @@
-#include "setup/setup_dialog.h"
+#include "setup/win/setup_dialog.h"
 
-#include "setup/resource_ids.h"
+#include "setup/win/resource_ids.h"
 #include "setup/setup_messages.h"
 
 namespace lv::setup {

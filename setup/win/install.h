@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "setup/resource_ids.h"
+#include "setup/win/resource_ids.h"
 
 namespace lv::setup {
 

@@ -1,9 +1,9 @@
-#include "setup/install.h"
+#include "setup/win/install.h"
 
 #include "setup/command_directory.h"
 #include "setup/install_log.h"
-#include "setup/registry_value.h"
-#include "setup/resource_file.h"
+#include "setup/win/registry_value.h"
+#include "setup/win/resource_file.h"
 #include "setup/setup_messages.h"
 #include "setup/viewer_ini_patch.h"
 
