@@ -453,7 +453,7 @@ protected:
 
 TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
     std::mt19937 random = SeededRandom();
-    const int rounds = Rounds(12, 3);
+    const int rounds = Rounds(12, 3, 4);
     QueueWatch watch;
     int own = 0;
     int stalls = 0;
@@ -611,7 +611,7 @@ TEST_F(QueueBoundServerProperty, RandomBurstsWhileTheCallerTakesAtRandom) {
     ASSERT_TRUE(WaitUntil([] { return LvAccept() == LV_OK; }));
     BurstPeer peer(std::move(client));
     QueueWatch watch;
-    const int rounds = Rounds(8, 2);
+    const int rounds = Rounds(8, 2, 3);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (round % 2 == 0) {

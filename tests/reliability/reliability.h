@@ -14,13 +14,20 @@
 
 namespace lv::test {
 
-// `native` rounds on linux, `wine` rounds in the Windows build (which runs under Wine).
-constexpr int Rounds(int native, int wine) {
-#ifdef _WIN32
+// `native` rounds on linux, `wine` rounds in the Windows build (which runs under
+// Wine); `threadSanitized` rounds, when given, in the ThreadSanitizer build, for
+// tests whose rounds move megabytes (each byte costs ten times as much there).
+constexpr int Rounds(int native, int wine, int threadSanitized = 0) {
+#if defined(_WIN32)
     (void)native;
+    (void)threadSanitized;
     return wine;
+#elif defined(__SANITIZE_THREAD__)
+    (void)wine;
+    return threadSanitized > 0 ? threadSanitized : native;
 #else
     (void)wine;
+    (void)threadSanitized;
     return native;
 #endif
 }
