@@ -1,8 +1,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "launch/process_census.h"
@@ -25,12 +29,31 @@ std::vector<pid_t> ProcessesOf(const std::string& path) {
     return found;
 }
 
+// Whether the process has ended: gone, or a zombie. A killed process leaves
+// /proc/<pid>/exe when it drops its memory, before it closes its files: until
+// then its listening socket still holds the viewer's port.
+bool HasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::string::size_type nameEnd = line.rfind(')');
+    return nameEnd == std::string::npos || line.compare(nameEnd, 4, ") Z ") == 0;
+}
+
 }  // namespace
 
 int CountProcessesOf(const std::string& path) { return static_cast<int>(ProcessesOf(path).size()); }
 
 bool KillProcessesOf(const std::string& path) {
-    for (pid_t pid : ProcessesOf(path)) ::kill(pid, SIGKILL);
+    const std::vector<pid_t> killed = ProcessesOf(path);
+    for (pid_t pid : killed) ::kill(pid, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (pid_t pid : killed) {
+        while (!HasEnded(pid)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     return WaitForProcessCount(path, 0);
 }
 
