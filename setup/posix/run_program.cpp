@@ -37,7 +37,7 @@ struct Pipe {
     }
 };
 
-void ReadAll(int fd, std::string& text) {
+void ReadPipe(int fd, std::string& text) {
     char buffer[4096];
     while (true) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -76,7 +76,7 @@ std::optional<int> RunProgram(const std::vector<std::string>& arguments, std::st
     if (output != nullptr) {
         pipe.CloseWrite();
         output->clear();
-        ReadAll(pipe.read, *output);
+        ReadPipe(pipe.read, *output);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {

@@ -6,11 +6,10 @@
 #include <string>
 
 #include "lvbridge.h"
+#include "untouched.h"
 
 namespace lv::test {
 namespace {
-
-constexpr char kUntouched = static_cast<char>(0xCC);
 
 struct BufferCase {
     const char* language;

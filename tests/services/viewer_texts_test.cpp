@@ -6,12 +6,11 @@
 #include <string>
 
 #include "connected_viewer.h"
+#include "untouched.h"
 #include "support/raw_socket.h"
 
 namespace lv::test {
 namespace {
-
-constexpr char kUntouched = static_cast<char>(0xCC);
 
 // The response text of the last command, as bytes.
 std::string LastResponse() {
