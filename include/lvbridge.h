@@ -425,7 +425,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorMessageA(const char* language, int32_t 
  *  after a command that failed with the viewer's code it is the viewer's message.
  *  @param buffer The caller's buffer, filled as by LvGetErrorMessageA().
  *  @param[in,out] size As LvGetErrorMessageA(); 0 out when there is no response.
- *  @return #LV_OK; #LV_NOT_ENOUGH_MEMORY. */
+ *  @return #LV_OK always (the response is copied straight into @p buffer). */
 LVBRIDGE_EXPORT LvResult LVAPI LvLastLumarraErrorMessageA(char* buffer, int32_t* size);
 /** @brief Sets the language the viewer uses for its texts and tells the viewer
  *  with the command "LvSetLanguage('lng')".

@@ -1,5 +1,8 @@
 // The bridge's frames as seen by a plain socket program: a 4-byte little-endian
 // length, then the frame text ("EXE name(args)\n", "SYS text\n", "RET code,len,payload").
+// Written apart from bridge/core/frames.cpp on purpose: the benchmarks' peers
+// are independent of the library they measure, so a fault in its codec is not
+// shared by the thing that exercises it.
 #pragma once
 
 #include <cstddef>

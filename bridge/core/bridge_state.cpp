@@ -6,18 +6,14 @@
 namespace lv::bridge {
 namespace {
 
-// The six objects in their load order; members are destroyed in reverse.
+// The four objects in their load order; members are destroyed in reverse.
 struct BridgeObjects {
     SocketChannel channel;
     ReaderThread reader;
     RequestDispatcher dispatcher;
     ResponseSlot responses;  // holds responseSemaphore
-    RequestBuffer requests;
-    platform::Lock requestLock;
 
     bool objectsLinked = false;
-    bool serverMode = false;
-    bool requestReady = false;
     char versionCache[kVersionCacheSize] = {};
 
     ~BridgeObjects() {
@@ -39,12 +35,6 @@ SocketChannel& Channel() { return objects.channel; }
 ReaderThread& Reader() { return objects.reader; }
 RequestDispatcher& Dispatcher() { return objects.dispatcher; }
 ResponseSlot& Responses() { return objects.responses; }
-RequestBuffer& Requests() { return objects.requests; }
-platform::Lock& RequestLock() { return objects.requestLock; }
-
-bool ServerMode() { return objects.serverMode; }
-void SetServerMode(bool on) { objects.serverMode = on; }
-bool& RequestReady() { return objects.requestReady; }
 
 std::int32_t LinkBridgeObjects() {
     if (objects.objectsLinked) return Ok;
@@ -107,6 +97,12 @@ std::int32_t RunCommand(const char* name, const char* args) {
 
 std::int32_t RunSystemCommand(const char* text) {
     return Exchange([&] { return SendSysFrame(objects.channel, text); });
+}
+
+std::string_view LastResponse() {
+    std::uint32_t n = objects.responses.responseLength();
+    if (n == 0) return std::string_view("", 0);
+    return std::string_view(objects.responses.responseText(), n);
 }
 
 }  // namespace lv::bridge

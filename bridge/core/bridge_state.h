@@ -1,16 +1,15 @@
 // The library's process-wide objects, created at load in this order and
-// destroyed in reverse at unload: the channel, the reader, the dispatcher,
-// responseSemaphore (inside the response slot), the request buffer and its lock.
+// destroyed in reverse at unload: the channel, the reader, the dispatcher and
+// responseSemaphore (inside the response slot).
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "bridge/core/reader_thread.h"
+#include "bridge/core/request_dispatcher.h"
 #include "bridge/core/response_slot.h"
 #include "bridge/core/socket_channel.h"
-#include "bridge/services/request_buffer.h"
-#include "bridge/services/request_dispatcher.h"
-#include "platform/sync.h"
 
 namespace lv::bridge {
 
@@ -20,14 +19,6 @@ SocketChannel& Channel();
 ReaderThread& Reader();
 RequestDispatcher& Dispatcher();
 ResponseSlot& Responses();
-RequestBuffer& Requests();
-platform::Lock& RequestLock();
-
-// serverMode: on after LvConnectAsServer, off after LvConnectA.
-bool ServerMode();
-void SetServerMode(bool on);
-// requestReady: a petition waits unread in the request buffer (guarded by RequestLock).
-bool& RequestReady();
 
 // Links reader, dispatcher, channel and semaphore; once per process. Returns 0.
 std::int32_t LinkBridgeObjects();
@@ -47,5 +38,8 @@ void CloseAndJoin();
 // A command: send the EXE (or SYS) frame, wait for its RET, fill the response slot.
 std::int32_t RunCommand(const char* name, const char* args);
 std::int32_t RunSystemCommand(const char* text);
+// The text of the last command's answer (what LvGetLastResponseA copies), valid
+// until the next command; empty when there is none, never a null pointer.
+std::string_view LastResponse();
 
 }  // namespace lv::bridge

@@ -1,5 +1,8 @@
 // Exports of the client side: connect, commands, responses, disconnect.
 
+#include <cstddef>
+#include <string_view>
+
 #include "bridge/core/bridge_state.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/text_conversion.h"
@@ -21,7 +24,6 @@ LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint3
     std::int32_t r =
         Channel().Open(host, static_cast<std::uint16_t>(port & 0xFFFF), OpenMode::Connect);
     if (r != Ok) return r;
-    SetServerMode(false);
     Dispatcher().SetServerMode(false);
     Dispatcher().SetCommandCallback(onCommand);
     Dispatcher().SetBrokenCallback(onBroken);
@@ -77,30 +79,29 @@ LVBRIDGE_EXPORT LvResult LVAPI LvWaitFor(void) { return RunSystemCommand("FLUSH"
 LVBRIDGE_EXPORT LvResult LVAPI LvCancelAll(void) { return RunSystemCommand("CANCELALL"); }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseA(uint32_t* length, char** text) {
-    std::uint32_t n = Responses().responseLength();
-    *length = n;
-    if (n == 0) {
+    std::string_view response = LastResponse();
+    *length = static_cast<std::uint32_t>(response.size());
+    if (response.empty()) {
         *text = nullptr;
         return Ok;
     }
-    char* block = lv::platform::CopyToBlock(Responses().responseText(), n);
+    char* block = lv::platform::CopyToBlock(response.data(), response.size());
     if (block == nullptr) return NotEnoughMemory;
     *text = block;
     return Ok;
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvGetLastResponseW(uint32_t* length, LvWChar** text) {
-    std::uint32_t n = Responses().responseLength();
-    *length = n;
+    std::string_view response = LastResponse();
+    std::size_t n = response.size();
+    *length = static_cast<std::uint32_t>(n);
     if (n == 0) {
         *text = nullptr;
         return Ok;
     }
-    auto* block = static_cast<LvWChar*>(
-        lv::platform::AllocBlock((static_cast<std::size_t>(n) + 1) * sizeof(LvWChar)));
+    auto* block = static_cast<LvWChar*>(lv::platform::AllocBlock((n + 1) * sizeof(LvWChar)));
     if (block == nullptr) return NotEnoughMemory;
-    const char* bytes = Responses().responseText();
-    for (std::uint32_t i = 0; i < n; ++i) block[i] = WidenByte(bytes[i]);
+    for (std::size_t i = 0; i < n; ++i) block[i] = WidenByte(response[i]);
     block[n] = 0;
     *text = block;
     return Ok;

@@ -1,10 +1,10 @@
 #include "bridge/core/reader_thread.h"
 
 #include "bridge/core/frames.h"
+#include "bridge/core/request_dispatcher.h"
 #include "bridge/core/response_slot.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/socket_channel.h"
-#include "bridge/services/request_dispatcher.h"
 
 namespace lv::bridge {
 

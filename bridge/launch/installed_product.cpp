@@ -1,8 +1,8 @@
 #include "bridge/launch/installed_product.h"
 
-#include <cstdlib>
 #include <string>
 
+#include "bridge/core/leading_number.h"
 #include "bridge/launch/split_string.h"
 #include "platform/registry.h"
 
@@ -14,10 +14,6 @@ constexpr const char* kEditionNames[] = {"Ostr",     "Pallwick", "Compact", "Stu
 
 char FoldLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// What atoi gives: leading white space, an optional sign, the digits up to the first other
-// character; 0 when there are none.
-long LeadingNumber(const std::string& piece) { return std::strtol(piece.c_str(), nullptr, 10); }
-
 }  // namespace
 
 bool InstalledProduct::ParseVersion(std::string_view text) {
@@ -25,7 +21,7 @@ bool InstalledProduct::ParseVersion(std::string_view text) {
     if (pieces.size() != version.size()) return false;
     for (std::size_t i = 0; i < version.size(); ++i) {
         version[i] =
-            static_cast<std::uint8_t>(static_cast<unsigned long>(LeadingNumber(pieces[i])));
+            static_cast<std::uint8_t>(static_cast<std::uint32_t>(LeadingNumber(pieces[i])));
     }
     return true;
 }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "bridge/core/bridge_state.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/text_conversion.h"
 #include "bridge/services/error_text_tables.h"
@@ -18,15 +20,6 @@ namespace {
 
 // "'" + three letters + "'," + up to eight hex digits, and the terminator.
 constexpr std::size_t kArgumentSize = 32;
-
-// A new block holding length bytes of text and a terminator; nullptr without memory.
-char* CopyToBlock(const char* text, std::size_t length) {
-    auto* block = static_cast<char*>(lv::platform::AllocBlock(length + 1));
-    if (block == nullptr) return nullptr;
-    if (length > 0) std::memcpy(block, text, length);
-    block[length] = 0;
-    return block;
-}
 
 // Zero-fills the caller's buffer of *size bytes and copies as much of the text
 // as fits, with no terminator when the text fills it; *size becomes the count copied.
@@ -44,14 +37,10 @@ LvResult AskViewerForText(std::size_t language, int32_t code, char** text) {
     char args[kArgumentSize];
     std::snprintf(args, sizeof args, "'%s',%x", kLanguageCodes[language],
                   static_cast<unsigned>(code));
-    LvResult r = LvSendCmdA("GetErrorString", args);
+    LvResult r = RunCommand("GetErrorString", args);
     if (r != Ok) return r;
-    uint32_t length = 0;
-    char* response = nullptr;
-    r = LvGetLastResponseA(&length, &response);
-    if (r != Ok) return r;
-    char* block = CopyToBlock(response, length);
-    LvFreeA(response);
+    std::string_view response = LastResponse();
+    char* block = lv::platform::CopyToBlock(response.data(), response.size());
     if (block == nullptr) return NotEnoughMemory;
     *text = block;
     return Ok;
@@ -68,7 +57,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorStringA(const char* language, int32_t c
     if (code > 0) return AskViewerForText(index, code, text);
     if (code < kLowestResultCode) return InvalidParameter;
     const char* tableText = ErrorTableText(index, code);
-    char* block = CopyToBlock(tableText, std::strlen(tableText));
+    char* block = lv::platform::CopyToBlock(tableText, std::strlen(tableText));
     *text = block;
     return block == nullptr ? NotEnoughMemory : Ok;
 }
@@ -79,18 +68,14 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorMessageA(const char* language, int32_t 
     LvResult r = LvGetErrorStringA(language, code, &text);
     if (text != nullptr) {
         CopyToCallerBuffer(text, std::strlen(text), buffer, size);
-        LvFreeA(text);
+        lv::platform::FreeBlock(text);
     }
     return r;
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvLastLumarraErrorMessageA(char* buffer, int32_t* size) {
-    uint32_t length = 0;
-    char* response = nullptr;
-    LvResult r = LvGetLastResponseA(&length, &response);
-    if (r != Ok) return r;
-    CopyToCallerBuffer(response, length, buffer, size);
-    LvFreeA(response);
+    std::string_view response = LastResponse();
+    CopyToCallerBuffer(response.data(), response.size(), buffer, size);
     return Ok;
 }
 
@@ -101,7 +86,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvSetLanguageA(const char* language) {
     if (index != kNoLanguage) SetCurrentLanguage(index);
     char args[kArgumentSize];
     std::snprintf(args, sizeof args, "'%s'", kLanguageCodes[CurrentLanguage()]);
-    return LvSendCmdA("LvSetLanguage", args);
+    return RunCommand("LvSetLanguage", args);
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvSetLanguageW(const LvWChar* language) {

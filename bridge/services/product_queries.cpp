@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "bridge/core/bridge_state.h"
+#include "bridge/core/leading_number.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/text_conversion.h"
-#include "bridge/services/leading_number.h"
 #include "lvbridge.h"
 #include "platform/memory.h"
 
@@ -19,17 +20,13 @@ static_assert(kMaxVersionLength + 1 == kVersionCacheSize);
 std::int32_t FillVersionCache() {
     char* cache = ProductVersionCache();
     if (cache[0] != 0) return Ok;
-    std::int32_t r = LvSendCmdA("LvProductVersion", "");
+    std::int32_t r = RunCommand("LvProductVersion", "");
     if (r != Ok) return r;
-    std::uint32_t length = 0;
-    char* response = nullptr;
-    if (LvGetLastResponseA(&length, &response) == Ok && response != nullptr) {
-        // An empty answer leaves the cache empty: the next query asks again.
-        std::uint32_t n = std::min(length, kMaxVersionLength);
-        std::memcpy(cache, response, n);
-        cache[n] = 0;
-        LvFreeA(response);
-    }
+    // An empty answer leaves the cache empty: the next query asks again.
+    std::string_view response = LastResponse();
+    std::size_t n = std::min<std::size_t>(response.size(), kMaxVersionLength);
+    std::memcpy(cache, response.data(), n);
+    cache[n] = 0;
     return Ok;
 }
 
@@ -43,12 +40,8 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductId(int32_t* id) {
     if (!Channel().IsConnected()) return NotConnected;
     // Only the missing connection is an error: any other failure gives kind 0.
     *id = 0;
-    if (LvSendCmdA("LvGetTypeViewer", "") != Ok) return Ok;
-    std::uint32_t length = 0;
-    char* response = nullptr;
-    if (LvGetLastResponseA(&length, &response) != Ok || response == nullptr) return Ok;
-    *id = LeadingNumber(response);
-    LvFreeA(response);
+    if (RunCommand("LvGetTypeViewer", "") != Ok) return Ok;
+    *id = LeadingNumber(LastResponse());
     return Ok;
 }
 
@@ -59,10 +52,8 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionA(char** version) {
         return r;
     }
     const char* cache = ProductVersionCache();
-    std::size_t length = std::strlen(cache);
-    auto* block = static_cast<char*>(lv::platform::AllocBlock(length + 1));
+    char* block = lv::platform::CopyToBlock(cache, std::strlen(cache));
     if (block == nullptr) return NotEnoughMemory;
-    std::memcpy(block, cache, length + 1);
     *version = block;
     return Ok;
 }

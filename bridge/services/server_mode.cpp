@@ -2,6 +2,7 @@
 // time, hand its commands to the caller as petitions (their raw frame text) and
 // send the caller's return frames.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "bridge/core/frames.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/text_conversion.h"
+#include "bridge/services/petition.h"
 #include "lvbridge.h"
 #include "platform/memory.h"
 
@@ -46,7 +48,6 @@ LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags) 
     std::int32_t r =
         Channel().Open(kListenHost, static_cast<std::uint16_t>(port & 0xFFFF), OpenMode::Listen);
     if (r != Ok) return r;
-    SetServerMode(true);
     Dispatcher().SetServerMode(true);
     Dispatcher().SetCommandCallback(nullptr);
     Dispatcher().SetBrokenCallback(nullptr);
@@ -58,52 +59,38 @@ LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void) {
     // A connected peer is replaced: close it and wait for its threads.
     CloseAndJoin();
     if (!Channel().AcceptPeer()) return NotConnected;
-    {
-        lv::platform::LockGuard g(RequestLock());
-        RequestReady() = false;
-    }
+    ServerPetition().Forget();
     StartConnectionThreads();
     return Ok;
 }
 
 LVBRIDGE_EXPORT uint8_t LVAPI LvRecvCmd(LvReceivedCommand* record) {
     if (Dispatcher().TakeReceived(record) == 0) return 0;
-    if (!ServerMode()) return 1;
-    std::string petition = PetitionOf(*record);
-    lv::platform::LockGuard g(RequestLock());
-    // A failed store leaves an empty petition, still flagged as waiting.
-    Requests().Store(petition.data(), static_cast<std::uint32_t>(petition.size()));
-    RequestReady() = true;
+    if (!Dispatcher().inServerMode()) return 1;
+    ServerPetition().Store(PetitionOf(*record));
     return 1;
 }
 
 LVBRIDGE_EXPORT int32_t LVAPI LvAvailableBytes(void) {
+    Petition& petition = ServerPetition();
     if (!Channel().IsConnected()) {
-        lv::platform::LockGuard g(RequestLock());
-        RequestReady() = false;
+        petition.Forget();
         return -1;
     }
-    {
-        lv::platform::LockGuard g(RequestLock());
-        if (RequestReady()) return static_cast<int32_t>(Requests().length());
-    }
+    if (std::optional<std::uint32_t> n = petition.WaitingLength()) return static_cast<int32_t>(*n);
     // Outside server mode the command taken here is dropped.
     LvReceivedCommand record;
     if (LvRecvCmd(&record) == 1) {
-        lv::platform::LockGuard g(RequestLock());
-        if (RequestReady()) return static_cast<int32_t>(Requests().length());
+        if (std::optional<std::uint32_t> n = petition.WaitingLength()) {
+            return static_cast<int32_t>(*n);
+        }
     }
     return 0;
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvReadRawPetition(char** text, uint32_t* length) {
-    lv::platform::LockGuard g(RequestLock());
-    if (!RequestReady()) return NoData;
-    RequestReady() = false;
     // The buffer's own block: valid until the next petition is stored.
-    *text = Requests().data();
-    *length = Requests().length();
-    return Ok;
+    return ServerPetition().Take(text, length) ? Ok : NoData;
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetCmd(int32_t code, const void* data, uint32_t length) {

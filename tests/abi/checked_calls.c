@@ -22,7 +22,7 @@ static AbiCallbackRecord callbacks;
 static uintptr_t firstCommandEntry;
 static DWORD callerThread;
 
-/* Every export of LvBridge.def with its ordinal. */
+/* Every export of the export table (bridge/export_table.txt) with its ordinal. */
 #define LV_ABI_EXPORTS(X)                                                                         \
     X(1, GetLibVersion)                                                                           \
     X(2, SetLanguageA) X(3, Disconnect) X(4, GetRemoteProductId) X(5, WaitFor) X(6, CancelAll)    \

@@ -26,13 +26,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The exports of LvBridge.def: name and ordinal.
+// The exports of the library's export table (bridge/export_table.txt, from which
+// LvBridge.def is made): name and ordinal.
 std::vector<std::pair<std::string, int>> DefinedExports() {
-    std::ifstream def(LV_SOURCE_DIR "/bridge/LvBridge.def");
+    std::ifstream table(LV_SOURCE_DIR "/bridge/export_table.txt");
     std::vector<std::pair<std::string, int>> exports;
-    const std::regex entry(R"(^\s+(\w+)\s+@(\d+)\s*$)");
+    const std::regex entry(R"(^(\w+)\s+(\d+)\s+\d+\s*$)");
     std::string line;
-    while (std::getline(def, line)) {
+    while (std::getline(table, line)) {
         std::smatch m;
         if (std::regex_match(line, m, entry)) exports.emplace_back(m[1], std::stoi(m[2]));
     }
@@ -42,7 +43,7 @@ std::vector<std::pair<std::string, int>> DefinedExports() {
 class StdcallAbi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { loaded_ = AbiLoad("LvBridge.dll") != 0; }
-    // Once the whole suite ran: every export of the definition file was called.
+    // Once the whole suite ran: every export of the table was called.
     static void TearDownTestSuite() {
         const ::testing::TestSuite* suite =
             ::testing::UnitTest::GetInstance()->current_test_suite();

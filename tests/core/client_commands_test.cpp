@@ -3,6 +3,7 @@
 
 #include "bridge/core/text_conversion.h"
 #include "core/client_fixture.h"
+#include "support/wait.h"
 
 namespace lv::test {
 
@@ -165,7 +166,8 @@ TEST_F(Client, CommandWaitingWhenTheViewerDiesReturnsBrokenAndTheNextConnectionI
     viewer.Close();
     EXPECT_EQ(waiting.get(), LV_COMMUNICATION_BROKEN);
     EXPECT_TRUE(Callbacks().WaitFor([](CallbackLog& l) { return l.brokenCalls == 1; }));
-    EXPECT_EQ(LvIsConnectionBroken(), 1);
+    // The dispatcher raises the flag once the callback has returned.
+    EXPECT_TRUE(WaitUntil([] { return LvIsConnectionBroken() == 1; }));
     EXPECT_EQ(LvIsConnectionBroken(), 0);
 
     // Connect again without LvDisconnect; the next command waits for its own answer.

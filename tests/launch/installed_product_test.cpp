@@ -52,6 +52,10 @@ TEST(ParseVersion, FourPiecesReadLikeAtoiKeepingTheLowByte) {
         {" 7.x.1.2", true, {7, 0, 1, 2}},
         {"1.300.0.0", true, {1, 44, 0, 0}},
         {"-1.0.0.0", true, {255, 0, 0, 0}},
+        // Beyond the 32-bit range a piece is held at its nearest end, on every system
+        // (the C library's long, 32 bits on Windows and 64 on Linux, would disagree).
+        {"2147483648.4294967553.-2147483649.9999999999999999999999", true, {255, 255, 0, 255}},
+        {"2147483647.-2147483648.4294967296.-4294967297", true, {255, 0, 255, 0}},
         {"+5.9z.\t8.0", true, {5, 9, 8, 0}},
         {"...", true, {0, 0, 0, 0}},
         {"1.2.3", false, {}},

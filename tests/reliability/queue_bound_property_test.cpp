@@ -29,7 +29,7 @@
 
 #include "bridge/core/bridge_state.h"
 #include "bridge/core/frames.h"
-#include "bridge/services/request_dispatcher.h"
+#include "bridge/core/request_dispatcher.h"
 #include "lvbridge.h"
 #include "reliability/last_response.h"
 #include "reliability/reliability.h"

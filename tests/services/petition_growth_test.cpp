@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bridge/core/bridge_state.h"
+#include "bridge/services/petition.h"
 #include "server_peer.h"
 
 namespace lv::test {
@@ -26,7 +26,7 @@ TEST(PetitionGrowthTest, LongPetitionGrowsTheBufferAndShorterOnesReuseIt) {
         {1, false, 512},   {501, false, 512}, {510, true, 520},
         {505, false, 520}, {1, false, 520},   {512, true, 522},
     };
-    const lv::bridge::RequestBuffer& buffer = lv::bridge::Requests();
+    const lv::bridge::RequestBuffer& buffer = lv::bridge::ServerPetition().buffer();
     ASSERT_EQ(buffer.capacity(), 512u);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.argsLength);

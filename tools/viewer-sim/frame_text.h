@@ -1,4 +1,5 @@
 // What a received frame text says: EXE, SYS, RET, something malformed or unknown.
+// Kept apart from bridge/core/frames.cpp on purpose (see frame_io.h).
 #pragma once
 
 #include <cstdint>

@@ -44,6 +44,8 @@ public:
 
     void SetCommandCallback(LvCommandCallback callback);
     void SetBrokenCallback(LvBrokenCallback callback);
+    // Server mode: on after LvConnectAsServer, off after LvConnectA; set while no
+    // dispatcher thread runs.
     void SetServerMode(bool on);
     void SetChannel(SocketChannel* channel);
 

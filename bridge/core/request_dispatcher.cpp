@@ -1,4 +1,4 @@
-#include "bridge/services/request_dispatcher.h"
+#include "bridge/core/request_dispatcher.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,12 @@
-// The product kind: the decimal number a response begins with, read like atoi.
+// The decimal number a text begins with, read like atoi: the product kind a
+// response begins with, and each piece of an installation's version.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdint>
+#include <string_view>
 
-#include "bridge/services/leading_number.h"
+#include "bridge/core/leading_number.h"
 
 namespace lv::bridge {
 namespace {
@@ -44,6 +46,13 @@ TEST(LeadingNumberTest, ReadsLikeAtoi) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LeadingNumber(c.text), c.value);
     }
+}
+
+TEST(LeadingNumberTest, StopsAtTheEndOfTheView) {
+    // An answer's text is not terminated: the digits behind its end are not its own.
+    EXPECT_EQ(LeadingNumber(std::string_view("1234", 2)), 12);
+    EXPECT_EQ(LeadingNumber(std::string_view("  -9", 3)), 0);
+    EXPECT_EQ(LeadingNumber(std::string_view()), 0);
 }
 
 TEST(LeadingNumberTest, SameInEveryLocale) {
