@@ -60,15 +60,9 @@ bool FirstIPv4(const char* host, std::uint8_t out[4]) {
 
 }  // namespace
 
+// Sockets need no start-up here.
 bool Startup() { return true; }
 void Cleanup() {}
-
-bool LookupByAddress(const std::uint8_t address[4], std::uint8_t out[4]) {
-    // A dotted address is used as it stands: its host entry would carry the
-    // same address, and a missing reverse (PTR) record must not stop a connect.
-    std::memcpy(out, address, 4);
-    return true;
-}
 
 bool LookupByName(const char* name, std::uint8_t out[4]) {
     if (name == nullptr) return false;
