@@ -1,7 +1,7 @@
 // WinMain of a program built on Application: runs the program's single
 // application object. A program that defines its own WinMain does not pull
 // this file in from the library.
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     lv::app::Application* app = lv::app::Application::Current();

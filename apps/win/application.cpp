@@ -1,4 +1,4 @@
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
-#include "platform/win/app/dialog.h"
+#include "apps/win/dialog.h"
 
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 namespace lv::app {
 namespace {

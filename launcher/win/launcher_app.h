@@ -1,7 +1,7 @@
 // The launcher's application object: start-up only, no window, no message loop.
 #pragma once
 
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 namespace lv::launcher {
 

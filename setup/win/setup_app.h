@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 namespace lv::setup {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/win/app/dialog.h"
+#include "apps/win/dialog.h"
 
 namespace lv::setup {
 

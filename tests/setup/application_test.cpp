@@ -1,10 +1,10 @@
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/win/app/dialog.h"
+#include "apps/win/dialog.h"
 
 namespace lv::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win/app/dialog.h"
+#include "apps/win/dialog.h"
 
 #include <gtest/gtest.h>
 
