@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace lv::net {
+namespace lv::platform::net {
 
 using SocketHandle = std::intptr_t;
 constexpr SocketHandle kInvalidSocket = -1;
@@ -47,4 +47,4 @@ NetError ReceiveError(int systemCode);
 NetError LastError();
 void SetLastError(NetError e);
 
-}  // namespace lv::net
+}  // namespace lv::platform::net

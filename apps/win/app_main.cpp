@@ -4,6 +4,6 @@
 #include "apps/win/application.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    lv::app::Application* app = lv::app::Application::Current();
+    lv::apps::Application* app = lv::apps::Application::Current();
     return app != nullptr ? app->Run(instance) : 1;
 }

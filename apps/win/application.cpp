@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-namespace lv::app {
+namespace lv::apps {
 namespace {
 Application* current = nullptr;
 }
@@ -51,4 +51,4 @@ std::string Application::ProfileKeyPath() const {
     return "Software\\" + registryKey_ + "\\" + ProgramName();
 }
 
-}  // namespace lv::app
+}  // namespace lv::apps

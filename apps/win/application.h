@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lv::app {
+namespace lv::apps {
 
 class Dialog;
 
@@ -57,4 +57,4 @@ private:
     int exitCode_ = 0;
 };
 
-}  // namespace lv::app
+}  // namespace lv::apps

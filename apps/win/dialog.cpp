@@ -2,7 +2,7 @@
 
 #include "apps/win/application.h"
 
-namespace lv::app {
+namespace lv::apps {
 namespace {
 
 HINSTANCE ResourceInstance() {
@@ -96,4 +96,4 @@ INT_PTR Dialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-}  // namespace lv::app
+}  // namespace lv::apps

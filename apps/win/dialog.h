@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace lv::app {
+namespace lv::apps {
 
 class Dialog {
 public:
@@ -52,4 +52,4 @@ private:
     HWND handle_ = nullptr;
 };
 
-}  // namespace lv::app
+}  // namespace lv::apps

@@ -11,6 +11,8 @@
 
 namespace lv::bridge {
 
+namespace net = platform::net;
+
 enum class OpenMode { Connect, Listen };
 
 constexpr int kReturnBuffer = 0;

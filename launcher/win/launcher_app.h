@@ -5,7 +5,7 @@
 
 namespace lv::launcher {
 
-class LauncherApp : public lv::app::Application {
+class LauncherApp : public lv::apps::Application {
 public:
     // Answers --help and --version, or initialises the common controls, names the
     // settings key and runs the link of the command line under the run's deadline.

@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace lv::net {
+namespace lv::platform::net {
 namespace {
 
 thread_local NetError lastError = NetError::None;
@@ -210,4 +210,4 @@ int Receive(SocketHandle s, void* data, int length, bool peek) {
 NetError LastError() { return lastError; }
 void SetLastError(NetError e) { lastError = e; }
 
-}  // namespace lv::net
+}  // namespace lv::platform::net

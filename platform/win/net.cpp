@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace lv::net {
+namespace lv::platform::net {
 namespace {
 
 thread_local NetError lastError = NetError::None;
@@ -198,4 +198,4 @@ int Receive(SocketHandle s, void* data, int length, bool peek) {
 NetError LastError() { return lastError; }
 void SetLastError(NetError e) { lastError = e; }
 
-}  // namespace lv::net
+}  // namespace lv::platform::net

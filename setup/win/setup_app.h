@@ -8,7 +8,7 @@
 
 namespace lv::setup {
 
-class SetupApp : public lv::app::Application {
+class SetupApp : public lv::apps::Application {
 public:
     bool InitInstance() override;
     int ExitInstance() override;

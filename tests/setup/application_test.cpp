@@ -6,7 +6,7 @@
 
 #include "apps/win/dialog.h"
 
-namespace lv::app {
+namespace lv::apps {
 namespace {
 
 class ProbeApp : public Application {
@@ -105,4 +105,4 @@ TEST(Application, InitialisesTheCommonControls) {
 }
 
 }  // namespace
-}  // namespace lv::app
+}  // namespace lv::apps
