@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace net = lv::net;
+namespace net = lv::platform::net;
 using lv::bridge::Message;
 
 struct Handed {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace lv::net {
+namespace lv::platform::net {
 
 using SocketHandle = std::intptr_t;
 constexpr SocketHandle kInvalidSocket = -1;
@@ -11,11 +11,12 @@ constexpr SocketHandle kInvalidSocket = -1;
 // Socket errors the bridge tells apart; everything else is Other.
 enum class NetError { None, NetDown, NetReset, ConnReset, Shutdown, TimedOut, WouldBlock, Other };
 
-bool Startup();  // WSAStartup(0x0101) on Windows; nothing elsewhere
+// Every successful Startup is matched by one Cleanup. On Windows the first
+// starts Winsock 1.1 and the last Cleanup ends it; elsewhere both do nothing.
+bool Startup();
 void Cleanup();
 
-// Host look-ups; the result is the first IPv4 address of the host entry.
-bool LookupByAddress(const std::uint8_t address[4], std::uint8_t out[4]);
+// Host look-up; the result is the first IPv4 address of the host entry.
 bool LookupByName(const char* name, std::uint8_t out[4]);
 
 SocketHandle CreateTcpSocket();
@@ -46,4 +47,4 @@ NetError ReceiveError(int systemCode);
 NetError LastError();
 void SetLastError(NetError e);
 
-}  // namespace lv::net
+}  // namespace lv::platform::net

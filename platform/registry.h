@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The native members of RegistryKey, from the backend the build selects.
+#include "registry_types.h"
+
 namespace lv::platform {
 
 constexpr const char* kRegistryFileVariable = "LV_REGISTRY_FILE";
@@ -45,10 +48,10 @@ public:
     // not open. (From a registry file they come with their ASCII letters upper-cased.)
     std::vector<std::string> SubkeyNames() const;
     void Close();
-    bool IsOpen() const { return handle_ != nullptr; }
+    bool IsOpen() const;
 
 private:
-    void* handle_ = nullptr;
+    native::RegistryKey native_;
 };
 
 // Deletes the key at `path` below HKEY_LOCAL_MACHINE. A key that has subkeys is not deleted.

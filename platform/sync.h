@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// The native members of each class, from the backend the build selects
+// (platform/posix or platform/win is on the include path).
+#include "sync_types.h"
+
 namespace lv::platform {
 
 // A non-recursive lock (a critical section on Windows).
@@ -16,7 +20,7 @@ public:
     void Leave();
 
 private:
-    alignas(8) unsigned char storage_[64];
+    native::Lock native_;
 };
 
 class LockGuard {
@@ -45,7 +49,7 @@ public:
     bool TryWait();
 
 private:
-    void* impl_;
+    native::Semaphore native_;
 };
 
 // A lock shared by this user's processes on the machine, found by its name: a named
@@ -64,7 +68,7 @@ public:
     void Release();
 
 private:
-    void* handle_ = nullptr;
+    native::MachineLock native_;
 };
 
 }  // namespace lv::platform

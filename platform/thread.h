@@ -2,6 +2,9 @@
 // (library unload): see platform/win/thread.cpp.
 #pragma once
 
+// The native members of NativeThread, from the backend the build selects.
+#include "thread_types.h"
+
 namespace lv::platform {
 
 using ThreadEntry = void (*)(void* argument);
@@ -17,12 +20,12 @@ public:
     bool Start(ThreadEntry entry, void* argument);
     // Waits until the thread has ended; afterwards no handle is held. Safe when none is held.
     void Join();
-    bool Joinable() const { return handle_ != nullptr; }
+    bool Joinable() const;
     // True when called on the thread this object started.
     bool IsCurrent() const;
 
 private:
-    void* handle_ = nullptr;
+    native::Thread native_;
 };
 
 void SleepMs(unsigned milliseconds);

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace lvbench {
+namespace lv::bench {
 
 inline std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -12,4 +12,4 @@ inline std::int64_t NowNs() {
         .count();
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 constexpr std::size_t kInitialBuffer = 64 * 1024;
@@ -73,4 +73,4 @@ bool FrameReader::Next(std::string_view& text) {
     return true;
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

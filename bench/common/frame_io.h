@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lvbench {
+namespace lv::bench {
 
 std::string ExeText(std::string_view name, std::string_view args);
 std::string RetText(std::int32_t code, std::string_view payload);
@@ -36,4 +36,4 @@ private:
     std::size_t end_ = 0;
 };
 
-}  // namespace lvbench
+}  // namespace lv::bench

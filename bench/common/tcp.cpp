@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 void NoDelay(int fd) {
@@ -91,4 +91,4 @@ std::uint16_t FreePort() {
     return port;
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace lvbench {
+namespace lv::bench {
 
 // A listening socket on 127.0.0.1; port 0 lets the OS pick, `port` gets the one bound.
 int ListenLoopback(std::uint16_t& port);
@@ -19,4 +19,4 @@ void CloseSocket(int fd);
 // A port that is free right now (bound and released again).
 std::uint16_t FreePort();
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -1,6 +1,6 @@
 #include "lvbench/bridge_link.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 struct Target {
@@ -30,4 +30,4 @@ void DisconnectBridge() {
     current = Target{};
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -6,7 +6,7 @@
 
 #include "lvbridge.h"
 
-namespace lvbench {
+namespace lv::bench {
 
 // Connects the bridge to 127.0.0.1:port with the callbacks, unless this was the
 // last connection made (a peer that ends its connections calls DisconnectBridge
@@ -16,4 +16,4 @@ std::string ConnectBridge(std::uint16_t port, LvCommandCallback onCommand = null
 // Ends the connection and waits for the bridge's threads.
 void DisconnectBridge();
 
-}  // namespace lvbench
+}  // namespace lv::bench

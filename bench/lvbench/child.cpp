@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -109,4 +109,4 @@ std::string OwnDirectory() {
     return ec ? std::string(".") : self.parent_path().string();
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

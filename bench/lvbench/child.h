@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lvbench {
+namespace lv::bench {
 
 class Child {
 public:
@@ -53,4 +53,4 @@ private:
 // The directory of the running program.
 std::string OwnDirectory();
 
-}  // namespace lvbench
+}  // namespace lv::bench

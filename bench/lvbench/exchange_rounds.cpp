@@ -7,7 +7,7 @@
 #include "common/clock.h"
 #include "lvbench/samples.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 constexpr long kWarmUp = 200;
@@ -68,4 +68,4 @@ void RegisterExchangeRounds(const std::string& group, std::vector<Contender> con
     }
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

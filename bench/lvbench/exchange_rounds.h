@@ -10,7 +10,7 @@
 
 #include "lvbench/exchangers.h"
 
-namespace lvbench {
+namespace lv::bench {
 
 struct Contender {
     std::string key;  // e.g. "roundtrip.raw"
@@ -20,4 +20,4 @@ struct Contender {
 void RegisterExchangeRounds(const std::string& group, std::vector<Contender> contenders, int rounds,
                             long iterations);
 
-}  // namespace lvbench
+}  // namespace lv::bench

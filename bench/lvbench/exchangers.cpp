@@ -11,7 +11,7 @@
 #include "lvbridge.h"
 #include "platform/memory.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 std::string RetPrefix(std::uint32_t payloadLength) {
@@ -161,4 +161,4 @@ std::unique_ptr<Exchanger> MakeZmqExchanger(std::uint16_t port, std::string name
     return std::make_unique<ZmqExchanger>(port, ExeText(name, args));
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

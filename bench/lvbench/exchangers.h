@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace lvbench {
+namespace lv::bench {
 
 class Exchanger {
 public:
@@ -33,4 +33,4 @@ std::unique_ptr<Exchanger> MakeCopyReference(std::uint32_t bytes);
 // ZeroMQ REQ socket: the EXE text as the request, the RET text as the reply.
 std::unique_ptr<Exchanger> MakeZmqExchanger(std::uint16_t port, std::string name, std::string args);
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -15,7 +15,7 @@
 #include "lvbench/setup.h"
 #include "platform/registry.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 constexpr std::int32_t kCompact = 1001;
@@ -105,4 +105,4 @@ void RegisterLaunch(Setup& setup) {
     }
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace lvbench {
+namespace lv::bench {
 
 Resident ResidentNow() {
     Resident r;
@@ -42,4 +42,4 @@ double LoadAverage() {
     return load;
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace lvbench {
+namespace lv::bench {
 
 // Resident set size of this process in kB: all of it (VmRSS), and the anonymous
 // part (RssAnon: heap, stacks), which leaves out the code pages of the program
@@ -18,4 +18,4 @@ std::string MachineText();
 // The 1-minute load average, from /proc/loadavg.
 double LoadAverage();
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -13,7 +13,7 @@
 #include "lvbench/summary_table.h"
 #include "lvbridge.h"
 
-using namespace lvbench;
+using namespace lv::bench;
 
 namespace {
 

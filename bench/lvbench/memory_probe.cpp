@@ -11,7 +11,7 @@
 #include "lvbench/setup.h"
 #include "lvbridge.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 constexpr char kCommand[] = "MOVE_TO";
@@ -109,4 +109,4 @@ void RegisterMemory(Setup& setup) {
         ->Unit(benchmark::kSecond);
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace lvbench {
+namespace lv::bench {
 
 // The probe itself: prints "name value" lines (kB) and returns the exit code.
 int RunMemoryProbe(std::uint16_t port, long commands, long connections);
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 bool Number(std::string_view text, long& out) {
@@ -74,4 +74,4 @@ const char* UsageText() {
            "  --peer PATH           the peer program (default: lvbench-peer beside lvbench)\n";
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -6,7 +6,7 @@
 
 #include "lvbench/setup.h"
 
-namespace lvbench {
+namespace lv::bench {
 
 struct Options {
     Config config;
@@ -21,4 +21,4 @@ struct Options {
 Options ParseOptions(int argc, char** argv);
 const char* UsageText();
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -6,7 +6,7 @@
 #include "common/frame_io.h"
 #include "common/tcp.h"
 
-namespace lvbench {
+namespace lv::bench {
 
 std::vector<std::int64_t> AnswerUntilClosed(int fd, std::string_view answerText) {
     const std::string answer = Frame(RetText(0, answerText));
@@ -22,4 +22,4 @@ std::vector<std::int64_t> AnswerUntilClosed(int fd, std::string_view answerText)
     return arrivals;
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lvbench {
+namespace lv::bench {
 
 // The time at which each command arrived; the socket is closed at the end.
 std::vector<std::int64_t> AnswerUntilClosed(int fd, std::string_view answerText);
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -3,7 +3,7 @@
 #include "lvbench/exchange_rounds.h"
 #include "lvbench/setup.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 // A camera move as the link launcher sends it: ten comma-separated fields.
@@ -46,4 +46,4 @@ void RegisterLargeResponses(Setup& setup) {
     }
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lvbench {
+namespace lv::bench {
 
 Latency Summarize(std::vector<std::int64_t>& ns) {
     Latency l;
@@ -53,9 +53,9 @@ Results& TheResults() {
     return results;
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench
 
-namespace lvbench {
+namespace lv::bench {
 
 std::vector<std::int64_t> Intervals(const std::vector<std::int64_t>& arrivals, std::size_t skip) {
     std::vector<std::int64_t> gaps;
@@ -65,4 +65,4 @@ std::vector<std::int64_t> Intervals(const std::vector<std::int64_t>& arrivals, s
     return gaps;
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace lvbench {
+namespace lv::bench {
 
 struct Latency {
     std::size_t count = 0;
@@ -39,11 +39,11 @@ private:
 
 Results& TheResults();
 
-}  // namespace lvbench
+}  // namespace lv::bench
 
-namespace lvbench {
+namespace lv::bench {
 
 // The gaps between consecutive arrival times, leaving out the first `skip` gaps (warm-up).
 std::vector<std::int64_t> Intervals(const std::vector<std::int64_t>& arrivals, std::size_t skip);
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -15,7 +15,7 @@
 #include "lvbench/wait_until.h"
 #include "lvbridge.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 constexpr std::size_t kWarmUpGaps = 50;
@@ -122,4 +122,4 @@ void RegisterServerMode(Setup& setup) {
     }
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -5,7 +5,7 @@
 
 #include "lvbench/child.h"
 
-namespace lvbench {
+namespace lv::bench {
 
 struct Config {
     int rounds = 5;                 // each contender runs once per round, in turn with the others
@@ -37,4 +37,4 @@ void RegisterLaunch(Setup& setup);
 void RegisterServerMode(Setup& setup);
 void RegisterMemory(Setup& setup);
 
-}  // namespace lvbench
+}  // namespace lv::bench

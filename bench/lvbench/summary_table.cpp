@@ -6,7 +6,7 @@
 
 #include "lvbench/samples.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 std::string Format(const char* format, ...) {
@@ -269,4 +269,4 @@ std::string SummaryTable(const Config& c, const RunInfo& info) {
     return t.text();
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

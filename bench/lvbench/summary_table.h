@@ -5,7 +5,7 @@
 
 #include "lvbench/setup.h"
 
-namespace lvbench {
+namespace lv::bench {
 
 struct RunInfo {
     std::string date;
@@ -16,4 +16,4 @@ struct RunInfo {
 
 std::string SummaryTable(const Config& config, const RunInfo& info);
 
-}  // namespace lvbench
+}  // namespace lv::bench

@@ -14,7 +14,7 @@
 #include "lvbench/setup.h"
 #include "lvbench/wait_until.h"
 
-namespace lvbench {
+namespace lv::bench {
 namespace {
 
 constexpr std::size_t kWarmUpGaps = 50;
@@ -103,4 +103,4 @@ void RegisterViewerCommands(Setup& setup) {
     }
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

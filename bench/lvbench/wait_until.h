@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace lvbench {
+namespace lv::bench {
 
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
@@ -16,4 +16,4 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
     return true;
 }
 
-}  // namespace lvbench
+}  // namespace lv::bench

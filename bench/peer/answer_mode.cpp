@@ -8,7 +8,7 @@
 #include "common/tcp.h"
 #include "peer/modes.h"
 
-namespace lvbench::peer {
+namespace lv::bench::peer {
 namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -60,4 +60,4 @@ int RunAnswer(const PeerOptions& options) {
     }
 }
 
-}  // namespace lvbench::peer
+}  // namespace lv::bench::peer

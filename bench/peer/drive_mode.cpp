@@ -5,7 +5,7 @@
 #include "common/tcp.h"
 #include "peer/modes.h"
 
-namespace lvbench::peer {
+namespace lv::bench::peer {
 namespace {
 
 // What a viewer tells its driver when the user has moved the camera.
@@ -53,4 +53,4 @@ int RunDrive(const PeerOptions& options) {
     }
 }
 
-}  // namespace lvbench::peer
+}  // namespace lv::bench::peer

@@ -14,7 +14,7 @@
 
 #include "peer/modes.h"
 
-using namespace lvbench::peer;
+using namespace lv::bench::peer;
 
 namespace {
 

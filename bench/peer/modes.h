@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace lvbench::peer {
+namespace lv::bench::peer {
 
 struct PeerOptions {
     std::string mode;               // answer, drive, zmq-rep
@@ -25,4 +25,4 @@ int RunZmqReply(const PeerOptions& options);
 // Writes the port into the ready file (whole, by renaming a temporary file).
 bool WriteReadyFile(const std::string& path, std::uint16_t port);
 
-}  // namespace lvbench::peer
+}  // namespace lv::bench::peer

@@ -3,7 +3,7 @@
 
 #include "peer/modes.h"
 
-namespace lvbench::peer {
+namespace lv::bench::peer {
 
 bool WriteReadyFile(const std::string& path, std::uint16_t port) {
     std::string temporary = path + ".tmp";
@@ -14,4 +14,4 @@ bool WriteReadyFile(const std::string& path, std::uint16_t port) {
     return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace lvbench::peer
+}  // namespace lv::bench::peer

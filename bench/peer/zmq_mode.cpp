@@ -8,7 +8,7 @@
 #include "common/frame_io.h"
 #include "peer/modes.h"
 
-namespace lvbench::peer {
+namespace lv::bench::peer {
 
 int RunZmqReply(const PeerOptions& options) {
     void* context = zmq_ctx_new();
@@ -35,4 +35,4 @@ int RunZmqReply(const PeerOptions& options) {
     }
 }
 
-}  // namespace lvbench::peer
+}  // namespace lv::bench::peer

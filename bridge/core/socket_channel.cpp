@@ -14,27 +14,18 @@ constexpr std::uint32_t kStageCapacity = 64 * 1024;
 // Bodies at least this large are received straight into their buffer.
 constexpr std::uint32_t kDirectReceive = kStageCapacity / 2;
 
-int winsockUsers = 0;
-
 int ClampToInt(std::uint32_t n) { return static_cast<int>(std::min<std::uint32_t>(n, 1u << 30)); }
 
 }  // namespace
 
-SocketChannel::SocketChannel() {
-    if (winsockUsers == 0) {
-        if (net::Startup()) winsockUsers = 1;
-    } else {
-        ++winsockUsers;
-    }
-    winsockStarted_ = winsockUsers > 0;
-}
+SocketChannel::SocketChannel() : netStarted_(net::Startup()) {}
 
 SocketChannel::~SocketChannel() {
     CloseConnection();
     ReleaseClosedSocket();
     net::SocketHandle l = listeningSocket_.exchange(net::kInvalidSocket);
     net::Close(l);
-    if (winsockStarted_ && winsockUsers > 0 && --winsockUsers == 0) net::Cleanup();
+    if (netStarted_) net::Cleanup();
     for (auto& b : buffers_) {
         platform::FreeBlock(b.data);
         b = ReceiveBuffer{};
@@ -129,11 +120,10 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
         connectedSocket_.store(net::kInvalidSocket);
         return l == net::kInvalidSocket ? HostNotFound : Ok;
     }
-    std::uint8_t dotted[4];
+    // A dotted address is used as it stands: its host entry would carry the same
+    // address, and a missing reverse (PTR) record must not stop a connect.
     std::uint8_t address[4];
-    bool found = IsDottedAddress(host, dotted) ? net::LookupByAddress(dotted, address)
-                                               : net::LookupByName(host, address);
-    if (!found) return HostNotFound;
+    if (!IsDottedAddress(host, address) && !net::LookupByName(host, address)) return HostNotFound;
     net::SocketHandle s = net::CreateTcpSocket();
     if (s == net::kInvalidSocket) return HostNotFound;
     if (!net::Connect(s, address, port)) {

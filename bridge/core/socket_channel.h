@@ -11,6 +11,8 @@
 
 namespace lv::bridge {
 
+namespace net = platform::net;
+
 enum class OpenMode { Connect, Listen };
 
 constexpr int kReturnBuffer = 0;
@@ -73,7 +75,7 @@ private:
     ReceiveBuffer buffers_[2];
     platform::Lock sendLock_;
     platform::Semaphore* closeSignal_ = nullptr;
-    bool winsockStarted_ = false;
+    bool netStarted_ = false;
 
     // Bytes taken off the socket ahead of the frame reader, so that one receive
     // call usually brings a whole frame (or several).

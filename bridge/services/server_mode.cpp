@@ -55,7 +55,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags) 
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void) {
-    if (Channel().listeningSocket() == lv::net::kInvalidSocket) return HostNotFound;
+    if (Channel().listeningSocket() == lv::platform::net::kInvalidSocket) return HostNotFound;
     // A connected peer is replaced: close it and wait for its threads.
     CloseAndJoin();
     if (!Channel().AcceptPeer()) return NotConnected;

@@ -1,11 +1,11 @@
 // The launcher's application object: start-up only, no window, no message loop.
 #pragma once
 
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 namespace lv::launcher {
 
-class LauncherApp : public lv::app::Application {
+class LauncherApp : public lv::apps::Application {
 public:
     // Answers --help and --version, or initialises the common controls, names the
     // settings key and runs the link of the command line under the run's deadline.

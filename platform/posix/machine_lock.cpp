@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -44,7 +43,7 @@ bool MachineLock::Acquire(const char* name, unsigned waitMs) {
     if (fd < 0) return false;
     for (unsigned waited = 0;; waited += kPollMs) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            handle_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
+            native_.fd = fd;
             return true;
         }
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs) break;
@@ -55,11 +54,10 @@ bool MachineLock::Acquire(const char* name, unsigned waitMs) {
 }
 
 void MachineLock::Release() {
-    if (handle_ == nullptr) return;
-    int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(handle_) - 1);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    handle_ = nullptr;
+    if (native_.fd < 0) return;
+    ::flock(native_.fd, LOCK_UN);
+    ::close(native_.fd);
+    native_.fd = -1;
 }
 
 }  // namespace lv::platform

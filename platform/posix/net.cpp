@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace lv::net {
+namespace lv::platform::net {
 namespace {
 
 thread_local NetError lastError = NetError::None;
@@ -60,15 +60,9 @@ bool FirstIPv4(const char* host, std::uint8_t out[4]) {
 
 }  // namespace
 
+// Sockets need no start-up here.
 bool Startup() { return true; }
 void Cleanup() {}
-
-bool LookupByAddress(const std::uint8_t address[4], std::uint8_t out[4]) {
-    // A dotted address is used as it stands: its host entry would carry the
-    // same address, and a missing reverse (PTR) record must not stop a connect.
-    std::memcpy(out, address, 4);
-    return true;
-}
 
 bool LookupByName(const char* name, std::uint8_t out[4]) {
     if (name == nullptr) return false;
@@ -216,4 +210,4 @@ int Receive(SocketHandle s, void* data, int length, bool peek) {
 NetError LastError() { return lastError; }
 void SetLastError(NetError e) { lastError = e; }
 
-}  // namespace lv::net
+}  // namespace lv::platform::net

@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char* kMachineRoot = "HKEY_LOCAL_MACHINE\\";
 
-struct OpenKey {
-    std::shared_ptr<const regfile::Tree> tree;  // the file as read when the first key opened
-    std::string path;                           // full path from the hive
-};
-
 std::string RegistryFilePath() {
     const char* chosen = std::getenv(kRegistryFileVariable);
     return chosen != nullptr && *chosen != '\0' ? chosen : kDefaultRegistryFile;
@@ -96,8 +91,6 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
     return ReplaceFileAtomically(path, text, old.st_mode & 07777) == 0;
 }
 
-OpenKey* AsOpenKey(void* handle) { return static_cast<OpenKey*>(handle); }
-
 }  // namespace
 
 bool RegistryKey::OpenMachine(const char* path) {
@@ -107,24 +100,23 @@ bool RegistryKey::OpenMachine(const char* path) {
     auto tree = std::make_shared<const regfile::Tree>(regfile::ParseDocument(read->text));
     std::string full = std::string(kMachineRoot) + path;
     if (!tree->HasKey(full)) return false;
-    handle_ = new OpenKey{std::move(tree), std::move(full)};
+    native_ = {std::move(tree), std::move(full)};
     return true;
 }
 
 bool RegistryKey::OpenSubkey(const RegistryKey& parent, const char* name) {
     Close();
     if (!parent.IsOpen()) return false;
-    const OpenKey& above = *AsOpenKey(parent.handle_);
+    const native::RegistryKey& above = parent.native_;
     std::string full = above.path + '\\' + name;
     if (!above.tree->HasKey(full)) return false;
-    handle_ = new OpenKey{above.tree, std::move(full)};
+    native_ = {above.tree, std::move(full)};
     return true;
 }
 
 bool RegistryKey::Query(const char* name, void* buffer, std::uint32_t& size) const {
     if (!IsOpen()) return false;
-    const OpenKey& key = *AsOpenKey(handle_);
-    const regfile::Value* value = key.tree->Find(key.path, name != nullptr ? name : "");
+    const regfile::Value* value = native_.tree->Find(native_.path, name != nullptr ? name : "");
     if (value == nullptr || value->data.size() > size) return false;
     std::memcpy(buffer, value->data.data(), value->data.size());
     size = static_cast<std::uint32_t>(value->data.size());
@@ -133,14 +125,12 @@ bool RegistryKey::Query(const char* name, void* buffer, std::uint32_t& size) con
 
 std::vector<std::string> RegistryKey::SubkeyNames() const {
     if (!IsOpen()) return {};
-    const OpenKey& key = *AsOpenKey(handle_);
-    return key.tree->SubkeyNames(key.path);
+    return native_.tree->SubkeyNames(native_.path);
 }
 
-void RegistryKey::Close() {
-    delete AsOpenKey(handle_);
-    handle_ = nullptr;
-}
+void RegistryKey::Close() { native_ = {}; }
+
+bool RegistryKey::IsOpen() const { return native_.tree != nullptr; }
 
 bool DeleteMachineKey(const char* path) {
     std::string file = RegistryFilePath();

@@ -26,36 +26,35 @@ std::atomic<bool> processExiting{false};
 NativeThread::~NativeThread() { Join(); }
 
 bool NativeThread::Start(ThreadEntry entry, void* argument) {
-    if (handle_ != nullptr) {
-        pthread_detach(*static_cast<pthread_t*>(handle_));
-        delete static_cast<pthread_t*>(handle_);
-        handle_ = nullptr;
+    if (native_.joinable) {
+        pthread_detach(native_.id);
+        native_ = {};
     }
-    auto* id = new pthread_t;
     auto* start = new StartBlock{entry, argument};
-    if (pthread_create(id, nullptr, &Trampoline, start) != 0) {
+    pthread_t id;
+    if (pthread_create(&id, nullptr, &Trampoline, start) != 0) {
         delete start;
-        delete id;
         return false;
     }
-    handle_ = id;
+    native_ = {id, true};
     return true;
 }
 
 void NativeThread::Join() {
-    if (handle_ == nullptr) return;
-    auto* id = static_cast<pthread_t*>(handle_);
-    handle_ = nullptr;
+    if (!native_.joinable) return;
+    pthread_t id = native_.id;
+    native_ = {};
     if (processExiting.load()) {
-        pthread_detach(*id);
+        pthread_detach(id);
     } else {
-        pthread_join(*id, nullptr);
+        pthread_join(id, nullptr);
     }
-    delete id;
 }
 
+bool NativeThread::Joinable() const { return native_.joinable; }
+
 bool NativeThread::IsCurrent() const {
-    return handle_ != nullptr && pthread_equal(*static_cast<pthread_t*>(handle_), pthread_self());
+    return native_.joinable && pthread_equal(native_.id, pthread_self());
 }
 
 void SleepMs(unsigned milliseconds) {

@@ -17,15 +17,15 @@ bool MachineLock::Acquire(const char* name, unsigned waitMs) {
         CloseHandle(mutex);
         return false;
     }
-    handle_ = mutex;
+    native_.mutex = mutex;
     return true;
 }
 
 void MachineLock::Release() {
-    if (handle_ == nullptr) return;
-    ReleaseMutex(static_cast<HANDLE>(handle_));
-    CloseHandle(static_cast<HANDLE>(handle_));
-    handle_ = nullptr;
+    if (native_.mutex == nullptr) return;
+    ReleaseMutex(native_.mutex);
+    CloseHandle(native_.mutex);
+    native_.mutex = nullptr;
 }
 
 }  // namespace lv::platform

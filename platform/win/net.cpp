@@ -5,10 +5,13 @@
 
 #include <cstring>
 
-namespace lv::net {
+namespace lv::platform::net {
 namespace {
 
 thread_local NetError lastError = NetError::None;
+
+SRWLOCK usersLock = SRWLOCK_INIT;
+int users = 0;  // successful Startup calls not yet matched by Cleanup
 
 NetError MapWsa(int e) {
     switch (e) {
@@ -38,16 +41,24 @@ SOCKET Sock(SocketHandle s) { return static_cast<SOCKET>(s); }
 
 }  // namespace
 
+// Winsock is started once for all its users in the process and cleaned up
+// after the last one has gone.
 bool Startup() {
-    WSADATA data;
-    return WSAStartup(0x0101, &data) == 0;
+    AcquireSRWLockExclusive(&usersLock);
+    bool started = users > 0;
+    if (!started) {
+        WSADATA data;
+        started = WSAStartup(0x0101, &data) == 0;
+    }
+    if (started) ++users;
+    ReleaseSRWLockExclusive(&usersLock);
+    return started;
 }
 
-void Cleanup() { WSACleanup(); }
-
-bool LookupByAddress(const std::uint8_t address[4], std::uint8_t out[4]) {
-    std::memcpy(out, address, 4);
-    return true;
+void Cleanup() {
+    AcquireSRWLockExclusive(&usersLock);
+    if (users > 0 && --users == 0) WSACleanup();
+    ReleaseSRWLockExclusive(&usersLock);
 }
 
 bool LookupByName(const char* name, std::uint8_t out[4]) {
@@ -187,4 +198,4 @@ int Receive(SocketHandle s, void* data, int length, bool peek) {
 NetError LastError() { return lastError; }
 void SetLastError(NetError e) { lastError = e; }
 
-}  // namespace lv::net
+}  // namespace lv::platform::net

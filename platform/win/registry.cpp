@@ -5,8 +5,6 @@
 namespace lv::platform {
 namespace {
 
-HKEY AsKey(void* handle) { return static_cast<HKEY>(handle); }
-
 // The viewer is a 32-bit program and keeps its records in the 32-bit view; the 64-bit
 // build looks there first and in its own view after. The 32-bit build reads its own
 // (the 32-bit) view only, as it always did.
@@ -46,7 +44,7 @@ bool RegistryKey::OpenMachine(const char* path) {
     const View* view = nullptr;
     HKEY key = OpenMachineKey(path, view);
     if (key == nullptr) return false;
-    handle_ = key;
+    native_.key = key;
     return true;
 }
 
@@ -55,10 +53,10 @@ bool RegistryKey::OpenSubkey(const RegistryKey& parent, const char* name) {
     if (!parent.IsOpen()) return false;
     HKEY key = nullptr;
     // A key opened below an open key stays in that key's view.
-    if (RegOpenKeyExA(AsKey(parent.handle_), name, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(parent.native_.key, name, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return false;
     }
-    handle_ = key;
+    native_.key = key;
     return true;
 }
 
@@ -66,7 +64,7 @@ bool RegistryKey::Query(const char* name, void* buffer, std::uint32_t& size) con
     if (!IsOpen()) return false;
     DWORD room = size;
     LONG status =
-        RegQueryValueExA(AsKey(handle_), name, nullptr, nullptr, static_cast<BYTE*>(buffer), &room);
+        RegQueryValueExA(native_.key, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &room);
     if (status != ERROR_SUCCESS) return false;
     size = room;
     return true;
@@ -79,7 +77,7 @@ std::vector<std::string> RegistryKey::SubkeyNames() const {
     for (DWORD index = 0;; ++index) {
         DWORD length = sizeof name;
         LONG status =
-            RegEnumKeyExA(AsKey(handle_), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            RegEnumKeyExA(native_.key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_MORE_DATA) continue;
         if (status != ERROR_SUCCESS) break;
         names.emplace_back(name, length);
@@ -88,10 +86,12 @@ std::vector<std::string> RegistryKey::SubkeyNames() const {
 }
 
 void RegistryKey::Close() {
-    if (handle_ == nullptr) return;
-    RegCloseKey(AsKey(handle_));
-    handle_ = nullptr;
+    if (native_.key == nullptr) return;
+    RegCloseKey(native_.key);
+    native_.key = nullptr;
 }
+
+bool RegistryKey::IsOpen() const { return native_.key != nullptr; }
 
 // In the view the key is found in, as records are read.
 bool DeleteMachineKey(const char* path) {

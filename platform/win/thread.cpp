@@ -13,8 +13,8 @@
 // holds nothing and has no code of ours left to run.
 
 namespace lv::platform {
-namespace {
 
+namespace native {
 struct ThreadBlock {
     ThreadEntry entry;
     void* argument;
@@ -23,6 +23,11 @@ struct ThreadBlock {
     HANDLE thread;
     DWORD threadId;
 };
+}  // namespace native
+
+namespace {
+
+using native::ThreadBlock;
 
 DWORD WINAPI Trampoline(LPVOID p) {
     auto* block = static_cast<ThreadBlock*>(p);
@@ -46,11 +51,10 @@ std::atomic<bool> unloadingLibrary{false};
 NativeThread::~NativeThread() { Join(); }
 
 bool NativeThread::Start(ThreadEntry entry, void* argument) {
-    if (handle_ != nullptr) {
+    if (native_.block != nullptr) {
         // Let the old thread finish on its own.
-        auto* old = static_cast<ThreadBlock*>(handle_);
-        SetEvent(old->release);
-        handle_ = nullptr;
+        SetEvent(native_.block->release);
+        native_.block = nullptr;
     }
     auto* block = new ThreadBlock{entry, argument, nullptr, nullptr, nullptr, 0};
     block->bodyDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -68,14 +72,14 @@ bool NativeThread::Start(ThreadEntry entry, void* argument) {
         delete block;
         return false;
     }
-    handle_ = block;
+    native_.block = block;
     return true;
 }
 
 void NativeThread::Join() {
-    if (handle_ == nullptr) return;
-    auto* block = static_cast<ThreadBlock*>(handle_);
-    handle_ = nullptr;
+    ThreadBlock* block = native_.block;
+    if (block == nullptr) return;
+    native_.block = nullptr;
     if (processExiting.load()) {
         // The system has ended every other thread already.
         Release(block);
@@ -92,9 +96,10 @@ void NativeThread::Join() {
     Release(block);
 }
 
+bool NativeThread::Joinable() const { return native_.block != nullptr; }
+
 bool NativeThread::IsCurrent() const {
-    return handle_ != nullptr &&
-           static_cast<ThreadBlock*>(handle_)->threadId == GetCurrentThreadId();
+    return native_.block != nullptr && native_.block->threadId == GetCurrentThreadId();
 }
 
 void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 namespace lv::setup {
 
-class SetupApp : public lv::app::Application {
+class SetupApp : public lv::apps::Application {
 public:
     bool InitInstance() override;
     int ExitInstance() override;

@@ -50,7 +50,7 @@ bool SetupDialog::OnInitDialog() {
 
 bool SetupDialog::OnSysCommand(WPARAM command, LPARAM) {
     if ((command & 0xFFF0) != IDM_ABOUTBOX) return false;
-    lv::app::Dialog about(IDD_ABOUTBOX, Handle());
+    lv::apps::Dialog about(IDD_ABOUTBOX, Handle());
     about.DoModal();
     return true;
 }

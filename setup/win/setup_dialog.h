@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "platform/win/app/dialog.h"
+#include "apps/win/dialog.h"
 
 namespace lv::setup {
 
-class SetupDialog : public lv::app::Dialog {
+class SetupDialog : public lv::apps::Dialog {
 public:
     // outcome: narrow text in code page 1250.
     explicit SetupDialog(std::string outcome, HWND parent = nullptr);

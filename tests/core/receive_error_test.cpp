@@ -14,6 +14,8 @@
 namespace lv::test {
 namespace {
 
+namespace net = platform::net;
+
 bool EndsTheLink(net::NetError e) {
     return e != net::NetError::WouldBlock && e != net::NetError::Other && e != net::NetError::None;
 }

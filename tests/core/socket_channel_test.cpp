@@ -14,7 +14,7 @@ using lv::test::ConnectedChannel;
 using lv::test::RawClient;
 using lv::test::RawConnection;
 using lv::test::RawPeerServer;
-namespace net = lv::net;
+namespace net = lv::platform::net;
 
 namespace {
 

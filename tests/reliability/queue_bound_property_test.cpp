@@ -230,11 +230,12 @@ private:
         std::size_t done = 0;
         while (done < bytes.size()) {
             int ask = static_cast<int>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-            int n = lv::net::Send(connection_.Handle(), bytes.data() + done, ask);
+            int n = lv::platform::net::Send(connection_.Handle(), bytes.data() + done, ask);
             if (n > 0) {
                 blockedNow_ = false;
                 done += static_cast<std::size_t>(n);
-            } else if (n < 0 && lv::net::LastError() == lv::net::NetError::WouldBlock &&
+            } else if (n < 0 &&
+                       lv::platform::net::LastError() == lv::platform::net::NetError::WouldBlock &&
                        std::chrono::steady_clock::now() < deadline) {
                 blockedNow_ = true;
                 std::this_thread::sleep_for(1ms);

@@ -1,12 +1,12 @@
-#include "platform/win/app/application.h"
+#include "apps/win/application.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/win/app/dialog.h"
+#include "apps/win/dialog.h"
 
-namespace lv::app {
+namespace lv::apps {
 namespace {
 
 class ProbeApp : public Application {
@@ -105,4 +105,4 @@ TEST(Application, InitialisesTheCommonControls) {
 }
 
 }  // namespace
-}  // namespace lv::app
+}  // namespace lv::apps

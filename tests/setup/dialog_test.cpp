@@ -1,4 +1,4 @@
-#include "platform/win/app/dialog.h"
+#include "apps/win/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "test_resources.h"
 
-namespace lv::app {
+namespace lv::apps {
 namespace {
 
 // A command of the test's own: posted from OnInitDialog, it runs the test's
@@ -146,4 +146,4 @@ TEST(Dialog, MissingTemplateGivesMinusOne) {
 }
 
 }  // namespace
-}  // namespace lv::app
+}  // namespace lv::apps

@@ -9,7 +9,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void EnsureNetStarted() {
-    static const bool started = lv::net::Startup();
+    static const bool started = lv::platform::net::Startup();
     (void)started;
 }
 
@@ -17,8 +17,8 @@ void Nap() { std::this_thread::sleep_for(1ms); }
 
 }  // namespace
 
-RawConnection::RawConnection(lv::net::SocketHandle socket) : socket_(socket) {
-    if (Valid()) lv::net::SetNonBlocking(socket_, true);
+RawConnection::RawConnection(lv::platform::net::SocketHandle socket) : socket_(socket) {
+    if (Valid()) lv::platform::net::SetNonBlocking(socket_, true);
 }
 
 RawConnection::~RawConnection() { Close(); }
@@ -28,7 +28,7 @@ RawConnection::RawConnection(RawConnection&& other) noexcept { *this = std::move
 RawConnection& RawConnection::operator=(RawConnection&& other) noexcept {
     if (this != &other) {
         Close();
-        socket_ = std::exchange(other.socket_, lv::net::kInvalidSocket);
+        socket_ = std::exchange(other.socket_, lv::platform::net::kInvalidSocket);
         pending_ = std::move(other.pending_);
         ended_ = other.ended_;
     }
@@ -40,10 +40,11 @@ bool RawConnection::Send(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         int ask = static_cast<int>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        int n = lv::net::Send(socket_, bytes.data() + done, ask);
+        int n = lv::platform::net::Send(socket_, bytes.data() + done, ask);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-        } else if (n < 0 && lv::net::LastError() == lv::net::NetError::WouldBlock &&
+        } else if (n < 0 &&
+                   lv::platform::net::LastError() == lv::platform::net::NetError::WouldBlock &&
                    Clock::now() < deadline) {
             Nap();
         } else {
@@ -58,10 +59,11 @@ bool RawConnection::SendFrame(std::string_view text) { return Send(FrameBytes(te
 bool RawConnection::Pump(Clock::time_point deadline, std::size_t want) {
     char buffer[65536];
     while (!ended_ && pending_.size() < want) {
-        int n = lv::net::Receive(socket_, buffer, sizeof buffer, false);
+        int n = lv::platform::net::Receive(socket_, buffer, sizeof buffer, false);
         if (n > 0) {
             pending_.append(buffer, static_cast<std::size_t>(n));
-        } else if (n < 0 && lv::net::LastError() == lv::net::NetError::WouldBlock) {
+        } else if (n < 0 &&
+                   lv::platform::net::LastError() == lv::platform::net::NetError::WouldBlock) {
             if (Clock::now() >= deadline) break;
             Nap();
         } else {
@@ -105,8 +107,8 @@ bool RawConnection::WaitClosed(std::chrono::milliseconds timeout) {
 }
 
 void RawConnection::Close() {
-    if (Valid()) lv::net::Close(socket_);
-    socket_ = lv::net::kInvalidSocket;
+    if (Valid()) lv::platform::net::Close(socket_);
+    socket_ = lv::platform::net::kInvalidSocket;
 }
 
 RawPeerServer::~RawPeerServer() { Close(); }
@@ -114,22 +116,23 @@ RawPeerServer::~RawPeerServer() { Close(); }
 bool RawPeerServer::Listen(std::uint16_t port) {
     EnsureNetStarted();
     Close();
-    listener_ = lv::net::CreateTcpSocket();
-    if (listener_ == lv::net::kInvalidSocket) return false;
-    if (!lv::net::BindLoopback(listener_, port) || !lv::net::Listen(listener_, 5) ||
-        !lv::net::SetNonBlocking(listener_, true)) {
+    listener_ = lv::platform::net::CreateTcpSocket();
+    if (listener_ == lv::platform::net::kInvalidSocket) return false;
+    if (!lv::platform::net::BindLoopback(listener_, port) ||
+        !lv::platform::net::Listen(listener_, 5) ||
+        !lv::platform::net::SetNonBlocking(listener_, true)) {
         Close();
         return false;
     }
-    port_ = lv::net::LocalPort(listener_);
+    port_ = lv::platform::net::LocalPort(listener_);
     return port_ != 0;
 }
 
 RawConnection RawPeerServer::Accept(std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
-    while (listener_ != lv::net::kInvalidSocket) {
-        lv::net::SocketHandle peer = lv::net::Accept(listener_);
-        if (peer != lv::net::kInvalidSocket) return RawConnection(peer);
+    while (listener_ != lv::platform::net::kInvalidSocket) {
+        lv::platform::net::SocketHandle peer = lv::platform::net::Accept(listener_);
+        if (peer != lv::platform::net::kInvalidSocket) return RawConnection(peer);
         if (Clock::now() >= deadline) break;
         Nap();
     }
@@ -137,8 +140,8 @@ RawConnection RawPeerServer::Accept(std::chrono::milliseconds timeout) {
 }
 
 void RawPeerServer::Close() {
-    if (listener_ != lv::net::kInvalidSocket) lv::net::Close(listener_);
-    listener_ = lv::net::kInvalidSocket;
+    if (listener_ != lv::platform::net::kInvalidSocket) lv::platform::net::Close(listener_);
+    listener_ = lv::platform::net::kInvalidSocket;
     port_ = 0;
 }
 
@@ -147,13 +150,13 @@ RawConnection RawClient::Connect(std::uint16_t port, std::chrono::milliseconds t
     const std::uint8_t loopback[4] = {127, 0, 0, 1};
     auto deadline = Clock::now() + timeout;
     for (;;) {
-        lv::net::SocketHandle s = lv::net::CreateTcpSocket();
-        if (s == lv::net::kInvalidSocket) return RawConnection();
-        if (lv::net::Connect(s, loopback, port)) {
-            lv::net::SetNoDelay(s);
+        lv::platform::net::SocketHandle s = lv::platform::net::CreateTcpSocket();
+        if (s == lv::platform::net::kInvalidSocket) return RawConnection();
+        if (lv::platform::net::Connect(s, loopback, port)) {
+            lv::platform::net::SetNoDelay(s);
             return RawConnection(s);
         }
-        lv::net::Close(s);
+        lv::platform::net::Close(s);
         if (Clock::now() >= deadline) return RawConnection();
         std::this_thread::sleep_for(20ms);
     }

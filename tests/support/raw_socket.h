@@ -16,13 +16,13 @@ namespace lv::test {
 class RawConnection {
 public:
     RawConnection() = default;
-    explicit RawConnection(lv::net::SocketHandle socket);  // takes ownership
+    explicit RawConnection(lv::platform::net::SocketHandle socket);  // takes ownership
     ~RawConnection();
     RawConnection(RawConnection&& other) noexcept;
     RawConnection& operator=(RawConnection&& other) noexcept;
 
-    bool Valid() const { return socket_ != lv::net::kInvalidSocket; }
-    lv::net::SocketHandle Handle() const { return socket_; }
+    bool Valid() const { return socket_ != lv::platform::net::kInvalidSocket; }
+    lv::platform::net::SocketHandle Handle() const { return socket_; }
 
     // Sends all bytes; false when the link failed.
     bool Send(std::string_view bytes);
@@ -44,7 +44,7 @@ private:
     // Moves received bytes into pending_; false once the link has ended.
     bool Pump(std::chrono::steady_clock::time_point deadline, std::size_t want);
 
-    lv::net::SocketHandle socket_ = lv::net::kInvalidSocket;
+    lv::platform::net::SocketHandle socket_ = lv::platform::net::kInvalidSocket;
     std::string pending_;
     bool ended_ = false;
 };
@@ -65,7 +65,7 @@ public:
     void Close();
 
 private:
-    lv::net::SocketHandle listener_ = lv::net::kInvalidSocket;
+    lv::platform::net::SocketHandle listener_ = lv::platform::net::kInvalidSocket;
     std::uint16_t port_ = 0;
 };
 

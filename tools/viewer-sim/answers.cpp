@@ -5,7 +5,7 @@
 
 #include "error_texts.h"
 
-namespace viewersim {
+namespace lv::viewersim {
 namespace {
 
 Answer Ok(std::string payload = {}) { return {0, std::move(payload)}; }
@@ -64,4 +64,4 @@ Answer AnswerFor(const ParsedFrame& frame, const Options& options) {
     }
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

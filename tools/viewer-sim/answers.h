@@ -7,7 +7,7 @@
 #include "frame_text.h"
 #include "options.h"
 
-namespace viewersim {
+namespace lv::viewersim {
 
 struct Answer {
     std::int32_t code = 0;
@@ -17,4 +17,4 @@ struct Answer {
 // The answer to an EXE or SYS frame (malformed ones included).
 Answer AnswerFor(const ParsedFrame& frame, const Options& options);
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 std::vector<std::string> ArgumentsWithEnvironment(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -16,4 +16,4 @@ std::vector<std::string> ArgumentsWithEnvironment(int argc, char** argv) {
     return arguments;
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 constexpr const char* kArgsVariable = "VIEWER_SIM_ARGS";
 
@@ -13,4 +13,4 @@ constexpr const char* kArgsVariable = "VIEWER_SIM_ARGS";
 // then argv[1..]: flags given on the command line come later and so win.
 std::vector<std::string> ArgumentsWithEnvironment(int argc, char** argv);
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

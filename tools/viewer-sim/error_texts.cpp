@@ -1,6 +1,6 @@
 #include "error_texts.h"
 
-namespace viewersim {
+namespace lv::viewersim {
 namespace {
 
 struct Entry {
@@ -37,4 +37,4 @@ std::string ErrorText(const std::string& language, std::int64_t code) {
     return kGeneric[index];
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 enum ViewerError : std::int32_t {
     kUnknownCommand = 1,
@@ -19,4 +19,4 @@ enum ViewerError : std::int32_t {
 // Codes without an entry get a generic text.
 std::string ErrorText(const std::string& language, std::int64_t code);
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

@@ -1,6 +1,6 @@
 #include "event_log.h"
 
-namespace viewersim {
+namespace lv::viewersim {
 
 std::string Escape(const std::string& bytes) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -61,4 +61,4 @@ void EventLog::Write(std::initializer_list<std::string> fields) {
     std::fflush(file_);
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

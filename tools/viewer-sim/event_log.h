@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 // "\\" "\t" "\n" "\r" for those bytes, "\xHH" for other bytes outside 0x20..0x7E.
 std::string Escape(const std::string& bytes);
@@ -28,4 +28,4 @@ private:
     bool owned_ = false;
 };
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-namespace viewersim {
+namespace lv::viewersim {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
 // Reads up to length bytes into data; returns the count read before the link ended.
-std::size_t ReadExact(lv::net::SocketHandle socket, char* data, std::size_t length) {
+std::size_t ReadExact(lv::platform::net::SocketHandle socket, char* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
         int ask = static_cast<int>(std::min<std::size_t>(length - done, kChunk));
-        int n = lv::net::Receive(socket, data + done, ask, false);
+        int n = lv::platform::net::Receive(socket, data + done, ask, false);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
@@ -21,7 +21,7 @@ std::size_t ReadExact(lv::net::SocketHandle socket, char* data, std::size_t leng
 
 }  // namespace
 
-ReadResult ReadFrame(lv::net::SocketHandle socket, std::uint32_t maxTextBytes) {
+ReadResult ReadFrame(lv::platform::net::SocketHandle socket, std::uint32_t maxTextBytes) {
     ReadResult result;
     unsigned char prefix[4];
     std::size_t got = ReadExact(socket, reinterpret_cast<char*>(prefix), 4);
@@ -55,7 +55,7 @@ ReadResult ReadFrame(lv::net::SocketHandle socket, std::uint32_t maxTextBytes) {
     return result;
 }
 
-bool WriteFrame(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
+bool WriteFrame(lv::platform::net::SocketHandle socket, lv::platform::Lock& sendLock,
                 const std::string& text) {
     std::string frame;
     frame.reserve(4 + text.size());
@@ -66,11 +66,11 @@ bool WriteFrame(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
     std::size_t done = 0;
     while (done < frame.size()) {
         int ask = static_cast<int>(std::min<std::size_t>(frame.size() - done, kChunk));
-        int n = lv::net::Send(socket, frame.data() + done, ask);
+        int n = lv::platform::net::Send(socket, frame.data() + done, ask);
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

@@ -10,7 +10,7 @@
 #include "platform/net.h"
 #include "platform/sync.h"
 
-namespace viewersim {
+namespace lv::viewersim {
 
 enum class ReadStatus {
     Ok,         // text holds the whole frame text
@@ -28,10 +28,10 @@ struct ReadResult {
 };
 
 // Reads one frame: exactly 4 length bytes, then exactly that many bytes of text.
-ReadResult ReadFrame(lv::net::SocketHandle socket, std::uint32_t maxTextBytes);
+ReadResult ReadFrame(lv::platform::net::SocketHandle socket, std::uint32_t maxTextBytes);
 
 // Sends the length and the text as one frame, whole, under sendLock.
-bool WriteFrame(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
+bool WriteFrame(lv::platform::net::SocketHandle socket, lv::platform::Lock& sendLock,
                 const std::string& text);
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

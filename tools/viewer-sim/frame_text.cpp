@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace viewersim {
+namespace lv::viewersim {
 namespace {
 
 bool HasTag(const std::string& text, const char* tag) { return text.compare(0, 4, tag) == 0; }
@@ -85,4 +85,4 @@ std::string RetText(std::int32_t code, const std::string& payload) {
     return "RET " + std::to_string(code) + "," + std::to_string(payload.size()) + "," + payload;
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

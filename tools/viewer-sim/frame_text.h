@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 enum class FrameKind {
     Exe,        // "EXE name(args)\n"
@@ -31,4 +31,4 @@ std::string ExeText(const std::string& nameAndArgs);  // "EXE " + text + "\n"
 std::string SysText(const std::string& command);      // "SYS " + text + "\n"
 std::string RetText(std::int32_t code, const std::string& payload);
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

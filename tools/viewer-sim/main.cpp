@@ -13,67 +13,68 @@
 
 namespace {
 
-int Serve(const viewersim::Options& options, viewersim::EventLog& log) {
+int Serve(const lv::viewersim::Options& options, lv::viewersim::EventLog& log) {
     if (options.listenDelayMs > 0) lv::platform::SleepMs(options.listenDelayMs);
-    lv::net::SocketHandle listener = lv::net::CreateTcpSocket();
-    if (listener == lv::net::kInvalidSocket || !lv::net::BindLoopback(listener, options.port) ||
-        !lv::net::Listen(listener, 5)) {
+    lv::platform::net::SocketHandle listener = lv::platform::net::CreateTcpSocket();
+    if (listener == lv::platform::net::kInvalidSocket ||
+        !lv::platform::net::BindLoopback(listener, options.port) ||
+        !lv::platform::net::Listen(listener, 5)) {
         std::fprintf(stderr, "viewer-sim: cannot listen on 127.0.0.1:%u\n", options.port);
-        lv::net::Close(listener);
+        lv::platform::net::Close(listener);
         return 3;
     }
-    std::uint16_t port = lv::net::LocalPort(listener);
+    std::uint16_t port = lv::platform::net::LocalPort(listener);
     log.Write({"LISTEN", std::to_string(port)});
-    if (!options.readyFile.empty() && !viewersim::WriteReadyFile(options.readyFile, port)) {
+    if (!options.readyFile.empty() && !lv::viewersim::WriteReadyFile(options.readyFile, port)) {
         std::fprintf(stderr, "viewer-sim: cannot write %s\n", options.readyFile.c_str());
-        lv::net::Close(listener);
+        lv::platform::net::Close(listener);
         return 2;
     }
     int served = 0;
     int failedAccepts = 0;
     while (options.exitAfter == 0 || served < options.exitAfter) {
-        lv::net::SocketHandle peer = lv::net::Accept(listener);
-        if (peer == lv::net::kInvalidSocket) {
+        lv::platform::net::SocketHandle peer = lv::platform::net::Accept(listener);
+        if (peer == lv::platform::net::kInvalidSocket) {
             if (++failedAccepts > 100) break;
             lv::platform::SleepMs(10);
             continue;
         }
         failedAccepts = 0;
-        lv::net::SetNoDelay(peer);
-        viewersim::ServeConnection(peer, ++served, options, log);
+        lv::platform::net::SetNoDelay(peer);
+        lv::viewersim::ServeConnection(peer, ++served, options, log);
     }
-    lv::net::Close(listener);
+    lv::platform::net::Close(listener);
     return served == options.exitAfter ? 0 : 4;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments = viewersim::ArgumentsWithEnvironment(argc, argv);
+    std::vector<std::string> arguments = lv::viewersim::ArgumentsWithEnvironment(argc, argv);
     std::vector<char*> words;
     for (std::string& argument : arguments) words.push_back(argument.data());
     words.push_back(nullptr);
-    viewersim::Options options;
+    lv::viewersim::Options options;
     std::string error;
-    if (!viewersim::ParseOptions(static_cast<int>(arguments.size()), words.data(), options,
-                                 error)) {
-        std::fprintf(stderr, "viewer-sim: %s\n%s", error.c_str(), viewersim::UsageText());
+    if (!lv::viewersim::ParseOptions(static_cast<int>(arguments.size()), words.data(), options,
+                                     error)) {
+        std::fprintf(stderr, "viewer-sim: %s\n%s", error.c_str(), lv::viewersim::UsageText());
         return 2;
     }
     if (options.help) {
-        std::fputs(viewersim::UsageText(), stdout);
+        std::fputs(lv::viewersim::UsageText(), stdout);
         return 0;
     }
-    viewersim::EventLog log;
+    lv::viewersim::EventLog log;
     if (!log.Open(options.logPath)) {
         std::fprintf(stderr, "viewer-sim: cannot open log %s\n", options.logPath.c_str());
         return 2;
     }
-    if (!lv::net::Startup()) {
+    if (!lv::platform::net::Startup()) {
         std::fprintf(stderr, "viewer-sim: socket start-up failed\n");
         return 3;
     }
     int result = Serve(options, log);
-    lv::net::Cleanup();
+    lv::platform::net::Cleanup();
     return result;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace viewersim {
+namespace lv::viewersim {
 namespace {
 
 template <typename T>
@@ -166,4 +166,4 @@ const char* UsageText() {
            "as flags before those of the command line.\n";
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

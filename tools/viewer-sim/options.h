@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 // A frame of our own, sent to every peer right after it connects.
 struct OutgoingCommand {
@@ -55,4 +55,4 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
 const char* UsageText();
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

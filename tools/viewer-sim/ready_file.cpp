@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 bool WriteReadyFile(const std::string& path, std::uint16_t port) {
     std::string temporary = path + ".tmp";
@@ -19,4 +19,4 @@ bool WriteReadyFile(const std::string& path, std::uint16_t port) {
     return !error;
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

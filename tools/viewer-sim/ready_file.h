@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-namespace viewersim {
+namespace lv::viewersim {
 
 // Writes "<port>\n" to a temporary file beside path, then renames it to path,
 // so a reader sees either no file or the whole text.
 bool WriteReadyFile(const std::string& path, std::uint16_t port);
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

@@ -13,7 +13,7 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 
-namespace viewersim {
+namespace lv::viewersim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,7 +28,7 @@ std::string FloodText(int index, std::uint32_t bytes) {
 }
 
 struct Sender {
-    lv::net::SocketHandle socket;
+    lv::platform::net::SocketHandle socket;
     lv::platform::Lock* sendLock;
     const Options* options;
     lv::platform::Semaphore* window;  // one count per command that may still go out; or none
@@ -118,7 +118,7 @@ void LogFrame(EventLog& log, const std::string& text, const ParsedFrame& frame) 
 }
 
 // Reads and answers frames until the connection ends; returns why it ended.
-std::string Converse(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
+std::string Converse(lv::platform::net::SocketHandle socket, lv::platform::Lock& sendLock,
                      lv::platform::Semaphore* window, const Options& options, EventLog& log) {
     if (!options.holdReadsUntil.empty()) {
         // A peer that reads nothing: the other side's sends back up into its socket.
@@ -169,7 +169,7 @@ std::string Converse(lv::net::SocketHandle socket, lv::platform::Lock& sendLock,
 
 }  // namespace
 
-void ServeConnection(lv::net::SocketHandle socket, int index, const Options& options,
+void ServeConnection(lv::platform::net::SocketHandle socket, int index, const Options& options,
                      EventLog& log) {
     log.Write({"CONNECT", std::to_string(index)});
     lv::platform::Lock sendLock;
@@ -192,10 +192,10 @@ void ServeConnection(lv::net::SocketHandle socket, int index, const Options& opt
     // answers; no socket is opened before the join.
     sender.stop.store(true);
     if (windowPointer != nullptr) windowPointer->Release();
-    lv::net::Close(socket);
+    lv::platform::net::Close(socket);
     senderThread.Join();
     watchThread.Join();
     log.Write({"DISCONNECT", std::to_string(index), reason});
 }
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

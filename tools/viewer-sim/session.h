@@ -6,10 +6,10 @@
 #include "options.h"
 #include "platform/net.h"
 
-namespace viewersim {
+namespace lv::viewersim {
 
 // Serves the connection, logs CONNECT, its frames and DISCONNECT, and closes the socket.
-void ServeConnection(lv::net::SocketHandle socket, int index, const Options& options,
+void ServeConnection(lv::platform::net::SocketHandle socket, int index, const Options& options,
                      EventLog& log);
 
-}  // namespace viewersim
+}  // namespace lv::viewersim

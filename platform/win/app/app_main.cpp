@@ -1,9 +1,0 @@
-// WinMain of a program built on Application: runs the program's single
-// application object. A program that defines its own WinMain does not pull
-// this file in from the library.
-#include "platform/win/app/application.h"
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    lv::app::Application* app = lv::app::Application::Current();
-    return app != nullptr ? app->Run(instance) : 1;
-}
