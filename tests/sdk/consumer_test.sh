@@ -97,14 +97,31 @@ for kind in with-cmake with-pc; do
     expect "$SCRATCH/viewer-cpp-$kind.log" "RET${tab}0${tab}seen NOTIFY" "EXE${tab}ECHO${tab}'from C++'"
 
     echo "== server_mode ($kind) with c_client as its peer"
-    port=$((39300 + $(od -An -N1 -tu1 /dev/urandom)))
-    "$SCRATCH/$kind/server_mode" "$port" >"$SCRATCH/server-$kind.out" 2>&1 &
-    server=$!
-    PIDS="$PIDS $server"
-    i=0
-    until grep -q "^listening on" "$SCRATCH/server-$kind.out"; do
-        i=$((i + 1)); [ $i -le 600 ] || { cat "$SCRATCH/server-$kind.out"; fail "server_mode did not listen"; }
-        sleep 0.1
+    # The example listens on the port it is given: a random one below the
+    # system's ephemeral range (so no outgoing connection of another test holds
+    # it), another one if that is taken all the same.
+    attempt=0 listening=""
+    while [ -z "$listening" ]; do
+        attempt=$((attempt + 1))
+        [ $attempt -le 5 ] || { cat "$SCRATCH/server-$kind.out"; fail "server_mode did not listen"; }
+        port=$((20000 + $(od -An -N2 -tu2 /dev/urandom) % 12000))
+        "$SCRATCH/$kind/server_mode" "$port" >"$SCRATCH/server-$kind.out" 2>&1 &
+        server=$!
+        PIDS="$PIDS $server"
+        i=0
+        while :; do
+            if grep -q "^listening on" "$SCRATCH/server-$kind.out"; then
+                listening=yes
+                break
+            fi
+            # It could not listen ("listen: <code>"): its port was taken.
+            if grep -q "^listen: " "$SCRATCH/server-$kind.out"; then
+                wait "$server" || true
+                break
+            fi
+            i=$((i + 1)); [ $i -le 600 ] || { cat "$SCRATCH/server-$kind.out"; fail "server_mode did not listen"; }
+            sleep 0.1
+        done
     done
     timeout 120 "$SCRATCH/$kind/c_client" "$port" >"$SCRATCH/c-server-$kind.out" \
         || { cat "$SCRATCH/c-server-$kind.out"; fail "c_client against server_mode"; }
