@@ -4,10 +4,9 @@
 
 #include "bridge/core/result_code.h"
 #include "bridge/launch/installed_product.h"
+#include "bridge/launch/installed_products.h"
 #include "bridge/launch/product_selection.h"
 #include "bridge/launch/viewer_detection.h"
-#include "platform/process.h"
-#include "platform/registry.h"
 
 namespace lv::launcher {
 namespace {
@@ -24,7 +23,7 @@ std::string VersionText(const bridge::InstalledProduct& record) {
 }  // namespace
 
 void ReportInstallation(std::int32_t productId, StepLog& log) {
-    log.Line("records: " + Printable(platform::DescribeRecordsSource(bridge::kProductsKey)));
+    log.Line("records: " + Printable(bridge::DescribeRecordsSource()));
     const char* edition = bridge::EditionForProduct(productId);
     bridge::InstalledProduct chosen;
     const std::int32_t selected = bridge::SelectInstallation(productId, chosen);
@@ -36,7 +35,7 @@ void ReportInstallation(std::int32_t productId, StepLog& log) {
     log.Line("installation: record " + std::to_string(chosen.index) + ", " +
              Printable(chosen.appName) + " " + VersionText(chosen) + ", path " +
              Printable(chosen.path));
-    if (!platform::IsAbsolutePath(chosen.path.c_str())) {
+    if (!bridge::HasAbsolutePath(chosen)) {
         log.Line("the record's path is not absolute: it is not started, " +
                  CodeAndText(bridge::CannotCreateProcess));
         return;

@@ -100,4 +100,6 @@ bool InstalledProducts::FindFirst(InstalledProduct& record, ProductPredicate pre
     return false;
 }
 
+std::string DescribeRecordsSource() { return platform::DescribeRecordsSource(kProductsKey); }
+
 }  // namespace lv::bridge

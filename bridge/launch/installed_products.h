@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "bridge/launch/installed_product.h"
@@ -34,5 +35,9 @@ public:
 private:
     std::vector<InstalledProduct> entries_;
 };
+
+// One line for a diagnostic log: where Load reads the records from and, when it cannot,
+// why (the records file and the reason it is refused; the registry view the key was found in).
+std::string DescribeRecordsSource();
 
 }  // namespace lv::bridge

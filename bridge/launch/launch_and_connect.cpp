@@ -19,8 +19,7 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
     std::int32_t selected = SelectInstallation(productId, chosen);
     if (selected != Ok) return selected;
 
-    // A relative path would start whatever has that name in the caller's current directory.
-    if (!platform::IsAbsolutePath(chosen.path.c_str())) return CannotCreateProcess;
+    if (!HasAbsolutePath(chosen)) return CannotCreateProcess;
 
     {
         // Two links clicked together must not both find the viewer missing and start two:

@@ -1,6 +1,7 @@
 #include "bridge/launch/product_selection.h"
 
 #include "bridge/core/result_code.h"
+#include "platform/process.h"
 
 namespace lv::bridge {
 
@@ -29,6 +30,10 @@ std::int32_t SelectInstallation(std::int32_t productId, InstalledProduct& chosen
     if (!products.FindFirst(wanted, SameAppName)) return ViewerNotInstalled;
     chosen = wanted;
     return Ok;
+}
+
+bool HasAbsolutePath(const InstalledProduct& record) {
+    return platform::IsAbsolutePath(record.path.c_str());
 }
 
 }  // namespace lv::bridge

@@ -22,4 +22,9 @@ bool SameAppName(const InstalledProduct& a, const InstalledProduct& b);
 // not read) or -14 when no installation of the edition is recorded.
 std::int32_t SelectInstallation(std::int32_t productId, InstalledProduct& chosen);
 
+// Whether the record's path names its executable independently of the current directory.
+// A record with a relative path is never started: the path would be found in the caller's
+// current directory, which for a launcher is whatever the browser's is.
+bool HasAbsolutePath(const InstalledProduct& record);
+
 }  // namespace lv::bridge

@@ -8,11 +8,10 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 
 // Reads up to length bytes into data; returns the count read before the link ended.
-std::size_t ReadExact(lv::platform::net::SocketHandle socket, char* data, std::size_t length) {
+std::size_t ReadExact(Stream& stream, char* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
-        int ask = static_cast<int>(std::min<std::size_t>(length - done, kChunk));
-        int n = lv::platform::net::Receive(socket, data + done, ask, false);
+        long n = stream.Receive(data + done, length - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
@@ -21,10 +20,10 @@ std::size_t ReadExact(lv::platform::net::SocketHandle socket, char* data, std::s
 
 }  // namespace
 
-ReadResult ReadFrame(lv::platform::net::SocketHandle socket, std::uint32_t maxTextBytes) {
+ReadResult ReadFrame(Stream& stream, std::uint32_t maxTextBytes) {
     ReadResult result;
     unsigned char prefix[4];
-    std::size_t got = ReadExact(socket, reinterpret_cast<char*>(prefix), 4);
+    std::size_t got = ReadExact(stream, reinterpret_cast<char*>(prefix), 4);
     if (got == 0) return result;  // Closed
     if (got < 4) {
         result.status = ReadStatus::CutLength;
@@ -43,7 +42,7 @@ ReadResult ReadFrame(lv::platform::net::SocketHandle socket, std::uint32_t maxTe
         std::size_t step = std::min<std::size_t>(result.declared - result.received, kChunk);
         std::size_t at = result.text.size();
         result.text.resize(at + step);
-        std::size_t n = ReadExact(socket, result.text.data() + at, step);
+        std::size_t n = ReadExact(stream, result.text.data() + at, step);
         result.received += n;
         if (n < step) {
             result.text.resize(at + n);
@@ -55,22 +54,14 @@ ReadResult ReadFrame(lv::platform::net::SocketHandle socket, std::uint32_t maxTe
     return result;
 }
 
-bool WriteFrame(lv::platform::net::SocketHandle socket, lv::platform::Lock& sendLock,
-                const std::string& text) {
+bool WriteFrame(Stream& stream, std::mutex& sendLock, const std::string& text) {
     std::string frame;
     frame.reserve(4 + text.size());
     auto length = static_cast<std::uint32_t>(text.size());
     for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
     frame += text;
-    lv::platform::LockGuard guard(sendLock);
-    std::size_t done = 0;
-    while (done < frame.size()) {
-        int ask = static_cast<int>(std::min<std::size_t>(frame.size() - done, kChunk));
-        int n = lv::platform::net::Send(socket, frame.data() + done, ask);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    std::lock_guard<std::mutex> guard(sendLock);
+    return stream.SendAll(frame.data(), frame.size());
 }
 
 }  // namespace lv::viewersim

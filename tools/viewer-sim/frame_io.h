@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
-#include "platform/net.h"
-#include "platform/sync.h"
+#include "socket.h"
 
 namespace lv::viewersim {
 
@@ -28,10 +28,9 @@ struct ReadResult {
 };
 
 // Reads one frame: exactly 4 length bytes, then exactly that many bytes of text.
-ReadResult ReadFrame(lv::platform::net::SocketHandle socket, std::uint32_t maxTextBytes);
+ReadResult ReadFrame(Stream& stream, std::uint32_t maxTextBytes);
 
 // Sends the length and the text as one frame, whole, under sendLock.
-bool WriteFrame(lv::platform::net::SocketHandle socket, lv::platform::Lock& sendLock,
-                const std::string& text);
+bool WriteFrame(Stream& stream, std::mutex& sendLock, const std::string& text);
 
 }  // namespace lv::viewersim

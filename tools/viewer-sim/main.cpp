@@ -1,49 +1,47 @@
 // viewer-sim: the stand-in viewer. Run with --help for its flags.
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "environment_args.h"
 #include "event_log.h"
 #include "options.h"
-#include "platform/net.h"
-#include "platform/thread.h"
 #include "ready_file.h"
 #include "session.h"
+#include "socket.h"
 
 namespace {
 
 int Serve(const lv::viewersim::Options& options, lv::viewersim::EventLog& log) {
-    if (options.listenDelayMs > 0) lv::platform::SleepMs(options.listenDelayMs);
-    lv::platform::net::SocketHandle listener = lv::platform::net::CreateTcpSocket();
-    if (listener == lv::platform::net::kInvalidSocket ||
-        !lv::platform::net::BindLoopback(listener, options.port) ||
-        !lv::platform::net::Listen(listener, 5)) {
+    if (options.listenDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.listenDelayMs));
+    }
+    lv::viewersim::Listener listener;
+    if (!listener.Open(options.port)) {
         std::fprintf(stderr, "viewer-sim: cannot listen on 127.0.0.1:%u\n", options.port);
-        lv::platform::net::Close(listener);
         return 3;
     }
-    std::uint16_t port = lv::platform::net::LocalPort(listener);
+    std::uint16_t port = listener.Port();
     log.Write({"LISTEN", std::to_string(port)});
     if (!options.readyFile.empty() && !lv::viewersim::WriteReadyFile(options.readyFile, port)) {
         std::fprintf(stderr, "viewer-sim: cannot write %s\n", options.readyFile.c_str());
-        lv::platform::net::Close(listener);
         return 2;
     }
     int served = 0;
     int failedAccepts = 0;
     while (options.exitAfter == 0 || served < options.exitAfter) {
-        lv::platform::net::SocketHandle peer = lv::platform::net::Accept(listener);
-        if (peer == lv::platform::net::kInvalidSocket) {
+        std::unique_ptr<lv::viewersim::Stream> peer = listener.Accept();
+        if (peer == nullptr) {
             if (++failedAccepts > 100) break;
-            lv::platform::SleepMs(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         failedAccepts = 0;
-        lv::platform::net::SetNoDelay(peer);
-        lv::viewersim::ServeConnection(peer, ++served, options, log);
+        lv::viewersim::ServeConnection(*peer, ++served, options, log);
     }
-    lv::platform::net::Close(listener);
     return served == options.exitAfter ? 0 : 4;
 }
 
@@ -70,11 +68,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "viewer-sim: cannot open log %s\n", options.logPath.c_str());
         return 2;
     }
-    if (!lv::platform::net::Startup()) {
+    if (!lv::viewersim::StartSockets()) {
         std::fprintf(stderr, "viewer-sim: socket start-up failed\n");
         return 3;
     }
-    int result = Serve(options, log);
-    lv::platform::net::Cleanup();
-    return result;
+    return Serve(options, log);
 }

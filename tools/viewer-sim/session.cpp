@@ -2,16 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "answers.h"
 #include "frame_io.h"
 #include "frame_text.h"
-#include "platform/sync.h"
-#include "platform/thread.h"
 
 namespace lv::viewersim {
 namespace {
@@ -21,6 +22,44 @@ using Clock = std::chrono::steady_clock;
 // How long one send of the flood may block before the peer reports a stall.
 constexpr auto kStallAfter = std::chrono::seconds(1);
 
+// How often the stall watch and the wait for --hold-reads look again.
+constexpr auto kWatchStep = std::chrono::milliseconds(50);
+constexpr auto kHoldStep = std::chrono::milliseconds(10);
+
+// --send-window: how many of our commands may still go out before an answer comes back.
+class SendWindow {
+public:
+    explicit SendWindow(int size) : size_(size), free_(size) {}
+
+    // Takes a place for the next command, waiting for an answer to free one; false
+    // once the window is closed.
+    bool Take() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        changed_.wait(hold, [this] { return closed_ || free_ > 0; });
+        if (closed_) return false;
+        --free_;
+        return true;
+    }
+    // An answer came back. Answers to nothing of ours never widen the window past its size.
+    void Give() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (free_ < size_) ++free_;
+        changed_.notify_one();
+    }
+    void Close() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const int size_;
+    int free_;
+    bool closed_ = false;
+};
+
 std::string FloodText(int index, std::uint32_t bytes) {
     std::string args = std::to_string(index) + ",";
     if (args.size() < bytes) args.append(bytes - args.size(), 'x');
@@ -28,10 +67,10 @@ std::string FloodText(int index, std::uint32_t bytes) {
 }
 
 struct Sender {
-    lv::platform::net::SocketHandle socket;
-    lv::platform::Lock* sendLock;
+    Stream* stream;
+    std::mutex* sendLock;
     const Options* options;
-    lv::platform::Semaphore* window;  // one count per command that may still go out; or none
+    SendWindow* window;  // or none
     EventLog* log;
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
@@ -42,7 +81,7 @@ struct Sender {
 
     bool Send(const std::string& text, bool counted) {
         if (counted) sendBegan.store(Clock::now().time_since_epoch().count());
-        bool ok = WriteFrame(socket, *sendLock, text);
+        bool ok = WriteFrame(*stream, *sendLock, text);
         if (counted) {
             sendBegan.store(0);
             if (ok) flooded.fetch_add(1);
@@ -57,7 +96,7 @@ struct Sender {
         }
         for (int round = 0; round < options.sendCount; ++round) {
             for (const OutgoingCommand& command : options.sends) {
-                if (window != nullptr && !window->Wait()) return;
+                if (window != nullptr && !window->Take()) return;
                 if (stop.load()) return;
                 std::string text = command.system ? SysText(command.text) : ExeText(command.text);
                 if (!Send(text, false)) return;
@@ -69,23 +108,21 @@ struct Sender {
         if (options.flood.count > 0) log->Write({"FLOODED", std::to_string(flooded.load())});
     }
 
-    static void Run(void* argument) {
-        auto* self = static_cast<Sender*>(argument);
-        self->SendAll();
-        self->done.store(true);
+    void Run() {
+        SendAll();
+        done.store(true);
     }
 
     // Logs STALLED <sent> once for each send of the flood that blocks for a second.
-    static void Watch(void* argument) {
-        auto* self = static_cast<Sender*>(argument);
+    void Watch() {
         Clock::rep reported = 0;
-        while (!self->done.load() && !self->stop.load()) {
-            lv::platform::SleepMs(50);
-            Clock::rep began = self->sendBegan.load();
+        while (!done.load() && !stop.load()) {
+            std::this_thread::sleep_for(kWatchStep);
+            Clock::rep began = sendBegan.load();
             if (began == 0 || began == reported) continue;
             if (Clock::now() - Clock::time_point(Clock::duration(began)) < kStallAfter) continue;
             reported = began;
-            self->log->Write({"STALLED", std::to_string(self->flooded.load())});
+            log->Write({"STALLED", std::to_string(flooded.load())});
         }
     }
 };
@@ -118,16 +155,16 @@ void LogFrame(EventLog& log, const std::string& text, const ParsedFrame& frame) 
 }
 
 // Reads and answers frames until the connection ends; returns why it ended.
-std::string Converse(lv::platform::net::SocketHandle socket, lv::platform::Lock& sendLock,
-                     lv::platform::Semaphore* window, const Options& options, EventLog& log) {
+std::string Converse(Stream& stream, std::mutex& sendLock, SendWindow* window,
+                     const Options& options, EventLog& log) {
     if (!options.holdReadsUntil.empty()) {
         // A peer that reads nothing: the other side's sends back up into its socket.
-        while (!Exists(options.holdReadsUntil)) lv::platform::SleepMs(10);
+        while (!Exists(options.holdReadsUntil)) std::this_thread::sleep_for(kHoldStep);
         log.Write({"READING"});
     }
     int frames = 0;
     for (;;) {
-        ReadResult read = ReadFrame(socket, options.maxFrameBytes);
+        ReadResult read = ReadFrame(stream, options.maxFrameBytes);
         switch (read.status) {
             case ReadStatus::Closed:
                 return "peer-closed";
@@ -147,20 +184,22 @@ std::string Converse(lv::platform::net::SocketHandle socket, lv::platform::Lock&
         ++frames;
         ParsedFrame frame = ParseFrameText(read.text);
         LogFrame(log, read.text, frame);
-        if (window != nullptr && frame.kind == FrameKind::Ret) window->Release();
+        if (window != nullptr && frame.kind == FrameKind::Ret) window->Give();
         if (options.dropAt > 0 && frames == options.dropAt) return "drop-at";
         if (options.crashAt > 0 && frames == options.crashAt) {
             // Ends right after a receive has returned, in the thread that
             // receives, and holding the send lock: no receive or send is under
             // way in any thread when the process goes. (Wine's server keeps
             // the socket open when a thread is killed inside one of them.)
-            sendLock.Enter();
+            sendLock.lock();
             std::_Exit(137);
         }
         if (frame.command) {
-            if (options.answerDelayMs > 0) lv::platform::SleepMs(options.answerDelayMs);
+            if (options.answerDelayMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(options.answerDelayMs));
+            }
             Answer answer = AnswerFor(frame, options);
-            if (!WriteFrame(socket, sendLock, RetText(answer.code, answer.payload)))
+            if (!WriteFrame(stream, sendLock, RetText(answer.code, answer.payload)))
                 return "send-failed";
         }
         if (options.closeAfter > 0 && frames == options.closeAfter) return "close-after";
@@ -169,32 +208,31 @@ std::string Converse(lv::platform::net::SocketHandle socket, lv::platform::Lock&
 
 }  // namespace
 
-void ServeConnection(lv::platform::net::SocketHandle socket, int index, const Options& options,
-                     EventLog& log) {
+void ServeConnection(Stream& stream, int index, const Options& options, EventLog& log) {
     log.Write({"CONNECT", std::to_string(index)});
-    lv::platform::Lock sendLock;
+    std::mutex sendLock;
     // A real viewer does not run ahead of its answers without bound.
-    std::optional<lv::platform::Semaphore> window;
-    if (options.sendWindow > 0) window.emplace(options.sendWindow, options.sendWindow);
-    lv::platform::Semaphore* windowPointer = window ? &*window : nullptr;
-    Sender sender{socket, &sendLock, &options, windowPointer, &log};
-    lv::platform::NativeThread senderThread;
-    lv::platform::NativeThread watchThread;
+    std::optional<SendWindow> window;
+    if (options.sendWindow > 0) window.emplace(options.sendWindow);
+    SendWindow* windowPointer = window ? &*window : nullptr;
+    Sender sender{&stream, &sendLock, &options, windowPointer, &log};
+    std::thread senderThread;
+    std::thread watchThread;
     if ((!options.sends.empty() && options.sendCount > 0) || !options.unaskedReturns.empty() ||
         options.flood.count > 0) {
-        senderThread.Start(&Sender::Run, &sender);
+        senderThread = std::thread(&Sender::Run, &sender);
     }
-    if (options.flood.count > 0) watchThread.Start(&Sender::Watch, &sender);
+    if (options.flood.count > 0) watchThread = std::thread(&Sender::Watch, &sender);
 
-    std::string reason = Converse(socket, sendLock, windowPointer, options, log);
+    std::string reason = Converse(stream, sendLock, windowPointer, options, log);
 
     // Closing wakes a sender blocked in a send, the window one that waits for
     // answers; no socket is opened before the join.
     sender.stop.store(true);
-    if (windowPointer != nullptr) windowPointer->Release();
-    lv::platform::net::Close(socket);
-    senderThread.Join();
-    watchThread.Join();
+    if (windowPointer != nullptr) windowPointer->Close();
+    stream.Close();
+    if (senderThread.joinable()) senderThread.join();
+    if (watchThread.joinable()) watchThread.join();
     log.Write({"DISCONNECT", std::to_string(index), reason});
 }
 

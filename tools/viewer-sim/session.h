@@ -4,12 +4,11 @@
 
 #include "event_log.h"
 #include "options.h"
-#include "platform/net.h"
+#include "socket.h"
 
 namespace lv::viewersim {
 
-// Serves the connection, logs CONNECT, its frames and DISCONNECT, and closes the socket.
-void ServeConnection(lv::platform::net::SocketHandle socket, int index, const Options& options,
-                     EventLog& log);
+// Serves the connection, logs CONNECT, its frames and DISCONNECT, and closes the stream.
+void ServeConnection(Stream& stream, int index, const Options& options, EventLog& log);
 
 }  // namespace lv::viewersim
