@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bridge/core/frames.h"
+#include "bridge/core/quick_wait.h"
 #include "bridge/core/response_slot.h"
 #include "bridge/core/socket_channel.h"
 
@@ -132,7 +133,8 @@ bool RequestDispatcher::TakeIncoming(Message& message) {
 void RequestDispatcher::Run() {
     Message message;
     for (;;) {
-        wakeUp_.Wait();
+        // The next command mostly follows within microseconds of the last answer.
+        TakeSoonOrWait(wakeUp_);
         // A wake-up whose message was discarded finds the queue empty: wait again.
         while (TakeIncoming(message)) {
             if (message.kind == Broken) {
