@@ -76,7 +76,7 @@ struct Goals {
     std::vector<std::string> lines;
     void Add(const std::string& goal, const std::string& figure, bool met) {
         lines.push_back(
-            Format("%-58s %-26s %s", goal.c_str(), figure.c_str(), Verdict(met).c_str()));
+            Format("%-68s %-26s %s", goal.c_str(), figure.c_str(), Verdict(met).c_str()));
     }
 };
 
