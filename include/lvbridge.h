@@ -69,9 +69,9 @@
  *   callback that sends a command). Measured against a peer that floods 8 KB
  *   commands and never reads: the process stays near 20 MB resident.
  * - Commands kept for LvRecvCmd(): at most 1024, their texts cut to the record's
- *   fields. In server mode the dispatcher then waits for LvRecvCmd() (and the
- *   reader for the dispatcher); in client mode without a command callback,
- *   where each has been answered already, the oldest gives way.
+ *   fields. In server mode the reader then stops reading until LvRecvCmd()
+ *   takes one (the peer's sends back up as above); in client mode without a
+ *   command callback, where each has been answered already, the oldest gives way.
  * - A frame whose text would not fit its 4-byte length field is refused with
  *   LV_INVALID_PARAMETER and nothing is sent; a send with no peer connected in
  *   server mode gives LV_NOT_CONNECTED.

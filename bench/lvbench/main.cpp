@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     RegisterLaunch(setup);
     RegisterServerMode(setup);
     RegisterMemory(setup);
+    RegisterIdle(setup);
 
     int benchArgc = static_cast<int>(options.benchmarkArgs.size());
     benchmark::Initialize(&benchArgc, options.benchmarkArgs.data());

@@ -36,5 +36,6 @@ void RegisterViewerCommands(Setup& setup);
 void RegisterLaunch(Setup& setup);
 void RegisterServerMode(Setup& setup);
 void RegisterMemory(Setup& setup);
+void RegisterIdle(Setup& setup);
 
 }  // namespace lv::bench

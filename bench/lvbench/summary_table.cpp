@@ -76,7 +76,7 @@ struct Goals {
     std::vector<std::string> lines;
     void Add(const std::string& goal, const std::string& figure, bool met) {
         lines.push_back(
-            Format("%-58s %-26s %s", goal.c_str(), figure.c_str(), Verdict(met).c_str()));
+            Format("%-68s %-26s %s", goal.c_str(), figure.c_str(), Verdict(met).c_str()));
     }
 };
 
@@ -101,8 +101,8 @@ void RoundTrips(Table& t, Goals& goals, const Config& c) {
     if (raw && bridge) {
         double p50 = bridge->p50Us / raw->p50Us;
         double p99 = bridge->p99Us / raw->p99Us;
-        goals.Add("round trip p50 at most 1.5x raw", Format("%.2fx", p50), p50 <= 1.5);
-        goals.Add("round trip p99 at most 2x raw", Format("%.2fx", p99), p99 <= 2.0);
+        goals.Add("round trip p50 at most 1.0x raw", Format("%.2fx", p50), p50 <= 1.0);
+        goals.Add("round trip p99 at most 1.1x raw", Format("%.2fx", p99), p99 <= 1.1);
     }
     if (bridge && zmq) {
         goals.Add("round trip p50 below ZeroMQ REQ/REP",
@@ -111,9 +111,10 @@ void RoundTrips(Table& t, Goals& goals, const Config& c) {
 }
 
 // Sections whose figure is a rate derived from the p50 cycle; ratio = rate / raw rate.
-void Cycles(Table& t, const std::string& title, const std::string& rawKey,
+// The goal: the bridge at least `goal` times the raw rate.
+void Cycles(Table& t, Goals& goals, const std::string& title, const std::string& rawKey,
             const std::string& rawLabel, const std::string& bridgeKey,
-            const std::string& bridgeLabel) {
+            const std::string& bridgeLabel, const std::string& goalName, double goal) {
     t.Section(title);
     auto raw = LatencyRow(t, rawKey, rawLabel);
     auto bridge = LatencyRow(t, bridgeKey, bridgeLabel);
@@ -124,6 +125,11 @@ void Cycles(Table& t, const std::string& title, const std::string& rawKey,
         t.Row(bridgeLabel, Micros(bridge->p50Us), Micros(bridge->p99Us),
               Thousands(1e6 / bridge->p50Us) + "/s",
               raw ? Format("%.2f", raw->p50Us / bridge->p50Us) : "-");
+    }
+    if (raw && bridge) {
+        double ratio = raw->p50Us / bridge->p50Us;
+        goals.Add(goalName + Format(" at least %.2fx raw", goal), Format("%.2fx", ratio),
+                  ratio >= goal);
     }
 }
 
@@ -149,24 +155,68 @@ void LargeResponses(Table& t, Goals& goals, const Config& c) {
         auto ratioToRaw = [&](const Latency& l) {
             return raw ? Format("%.2f", rate(l) / rate(*raw)) : std::string("-");
         };
+        // The copy into a block of the caller's that the API asks for, measured on
+        // its own; raw + that copy is the most the bridge's two calls can reach.
+        std::string copyLabel = std::string("  of it the response copy alone, ") + s.size;
+        auto copy = LatencyRow(t, std::string(s.key) + ".copy", copyLabel);
+        std::optional<Latency> limit;
+        if (raw && copy) limit = Latency{0, raw->p50Us + copy->p50Us, raw->p99Us + copy->p99Us};
+        std::string limitLabel = std::string("raw socket + one copy, ") + s.size + " (limit)";
         if (raw) rateRow(rawLabel, *raw, "1.00");
+        if (limit) rateRow(limitLabel, *limit, ratioToRaw(*limit));
+        const double withCopyGoal = s.bytes > 65536 ? 0.60 : 0.5;
         if (bridge) {
             double ratio = raw ? rate(*bridge) / rate(*raw) : 0;
-            rateRow(bridgeLabel, *bridge, ratioToRaw(*bridge));
+            std::string toLimit =
+                limit ? Format(", %.2f of the limit", rate(*bridge) / rate(*limit)) : "";
+            t.Row(bridgeLabel, Micros(bridge->p50Us), Micros(bridge->p99Us),
+                  Thousands(rate(*bridge)) + " MB/s", ratioToRaw(*bridge), toLimit.substr(2));
             if (raw) {
-                goals.Add(
-                    std::string("large responses (") + s.size + ") at least half the raw rate",
-                    Format("%.2fx", ratio), ratio >= 0.5);
+                goals.Add(Format("large responses (%s) at least %.2fx raw", s.size, withCopyGoal),
+                          Format("%.2fx%s", ratio, toLimit.c_str()), ratio >= withCopyGoal);
             }
         }
         // Where the time goes: the command alone leaves the response in the library.
         std::string commandLabel = std::string("  of it LvSendCmdA alone, ") + s.size;
-        if (auto command = LatencyRow(t, std::string(s.key) + ".command", commandLabel))
+        if (auto command = LatencyRow(t, std::string(s.key) + ".command", commandLabel)) {
             rateRow(commandLabel, *command, ratioToRaw(*command));
-        // The copy into a block of the caller's that the API asks for, measured on its own.
-        std::string copyLabel = std::string("  of it the response copy alone, ") + s.size;
-        if (auto copy = LatencyRow(t, std::string(s.key) + ".copy", copyLabel))
-            rateRow(copyLabel, *copy, "-");
+            if (raw && s.bytes > 65536) {
+                double ratio = rate(*command) / rate(*raw);
+                goals.Add(Format("LvSendCmdA alone (%s) at least 0.85x raw", s.size),
+                          Format("%.2fx", ratio), ratio >= 0.85);
+            }
+        }
+        if (copy) rateRow(copyLabel, *copy, "-");
+    }
+}
+
+// Processor time of the process while the bridge waits a second.
+void Idle(Table& t, Goals& goals) {
+    t.Section("7. Processor time of the whole process (all threads, getrusage) over one second");
+    Results& r = TheResults();
+    constexpr double kGoalMs = 5;
+    const struct {
+        const char* key;
+        const char* label;
+        const char* goal;
+    } rows[] = {
+        {"idle.waiting_ms", "LvSendCmdA waiting 1 s for its RET frame",
+         "a caller waiting 1 s uses at most 5 ms of CPU"},
+        {"idle.connected_ms", "connected with a command callback, no traffic",
+         "an idle connection uses at most 5 ms of CPU per second"},
+    };
+    for (const auto& row : rows) {
+        if (auto error = r.ErrorOf(row.key)) {
+            t.Line(Format("%-48s not measured: %s", row.label, error->c_str()));
+            continue;
+        }
+        auto ms = r.ValueOf(row.key);
+        if (!ms) {
+            t.Line(Format("%-48s not measured (filtered out)", row.label));
+            continue;
+        }
+        t.Line(Format("%-48s %9.1f ms", row.label, *ms));
+        goals.Add(row.goal, Format("%.1f ms", *ms), *ms <= kGoalMs);
     }
 }
 
@@ -250,20 +300,22 @@ std::string SummaryTable(const Config& c, const RunInfo& info) {
         c.rounds);
     t.Row("", "p50", "p99", "rate (p50)", "ratio", "");
     RoundTrips(t, goals, c);
-    Cycles(t,
+    Cycles(t, goals,
            Format("2. Viewer-initiated commands answered by a callback, the next sent after "
                   "each RET, %ld each (ratio: rate against raw)",
                   c.drivenCommands * c.rounds),
-           "viewer.raw", "raw socket answer loop", "viewer.bridge", "LvConnectA callback");
+           "viewer.raw", "raw socket answer loop", "viewer.bridge", "LvConnectA callback",
+           "viewer-initiated commands answered by a callback", 0.85);
     LargeResponses(t, goals, c);
-    Cycles(t,
+    Cycles(t, goals,
            Format("4. Server mode: petitions polled, read and answered (LvAvailableBytes, "
                   "LvReadRawPetition, LvSendAck), %ld each (ratio: rate against raw)",
                   c.drivenCommands * c.rounds),
            "server.raw", "raw listening socket answer loop", "server.bridge",
-           "LvConnectAsServer petitions");
+           "LvConnectAsServer petitions", "server-mode petitions", 0.85);
     Memory(t, goals);
     Launch(t);
+    Idle(t, goals);
     t.Section("Goals");
     for (const std::string& line : goals.lines) t.Line(line);
     return t.text();

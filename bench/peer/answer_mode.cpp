@@ -1,4 +1,5 @@
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -25,6 +26,16 @@ long BlobSize(std::string_view text) {
     return ec == std::errc() ? size : -1;
 }
 
+// The delay asked for by EXE SLOW(ms), or -1 for any other frame.
+long SlowMs(std::string_view text) {
+    constexpr std::string_view kSlow = "EXE SLOW(";
+    if (!StartsWith(text, kSlow)) return -1;
+    long ms = 0;
+    const char* begin = text.data() + kSlow.size();
+    auto [end, ec] = std::from_chars(begin, text.data() + text.size(), ms);
+    return ec == std::errc() ? ms : -1;
+}
+
 void Serve(int fd) {
     const std::string shortAnswer = Frame(RetText(0, "OK"));
     std::map<long, std::string> blobs;  // whole RET frames, built once per size
@@ -33,6 +44,9 @@ void Serve(int fd) {
     while (reader.Next(text)) {
         if (!StartsWith(text, "EXE ") && !StartsWith(text, "SYS ")) continue;
         const std::string* answer = &shortAnswer;
+        if (long ms = SlowMs(text); ms >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
         long size = BlobSize(text);
         if (size >= 0) {
             auto [it, added] = blobs.try_emplace(size);

@@ -14,7 +14,8 @@ struct PeerOptions {
 };
 
 // answer: listens; answers every EXE/SYS frame at once with one RET frame. EXE
-// BLOB(n) gets n payload bytes, everything else the short text "OK".
+// BLOB(n) gets n payload bytes, everything else the short text "OK"; EXE SLOW(ms)
+// is answered after ms milliseconds.
 int RunAnswer(const PeerOptions& options);
 // drive: sends `count` short EXE frames over each connection, one at a time,
 // each after the RET frame of the one before; then closes the connection.

@@ -1,5 +1,7 @@
 #include "bridge/core/reader_thread.h"
 
+#include <utility>
+
 #include "bridge/core/frames.h"
 #include "bridge/core/request_dispatcher.h"
 #include "bridge/core/response_slot.h"
@@ -54,9 +56,13 @@ void ReaderThread::Run() {
                 }
                 break;
             case Command:
-                // Waits while the dispatcher's queue is full; a close ends the wait,
-                // and the next pass sees the end of the link.
-                dispatcher_->EnqueueWhenRoom(message, *responses_, *channel_);
+                // Waits while the queue is full; a close ends the wait, and the next
+                // pass sees the end of the link.
+                if (dispatcher_->inServerMode()) {
+                    dispatcher_->KeepWhenRoom(std::move(message), *channel_);
+                } else {
+                    dispatcher_->EnqueueWhenRoom(message, *responses_, *channel_);
+                }
                 break;
             default:
                 break;

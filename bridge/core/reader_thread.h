@@ -1,5 +1,6 @@
 // The only thread that receives: RET frames wake the waiting command, EXE/SYS
-// frames and the end of the link go to the dispatcher.
+// frames and the end of the link go to the dispatcher (in server mode the
+// commands go straight to those kept for LvRecvCmd).
 #pragma once
 
 #include <cstdint>

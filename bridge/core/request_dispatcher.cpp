@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bridge/core/frames.h"
+#include "bridge/core/quick_wait.h"
 #include "bridge/core/response_slot.h"
 #include "bridge/core/socket_channel.h"
 
@@ -111,6 +112,7 @@ std::uint8_t RequestDispatcher::TakeReceived(LvReceivedCommand* record) {
     Message front = std::move(received_.front());
     received_.pop_front();
     receivedRoom_.Release();
+    if (inServerMode_) readerRoom_.Release();
     std::memset(record, inServerMode_ ? 0 : ' ', sizeof(LvReceivedCommand));
     // Texts longer than their fields are cut at the field's end.
     std::memcpy(record->name, front.name.data(), std::min(front.name.size(), sizeof record->name));
@@ -132,7 +134,8 @@ bool RequestDispatcher::TakeIncoming(Message& message) {
 void RequestDispatcher::Run() {
     Message message;
     for (;;) {
-        wakeUp_.Wait();
+        // The next command mostly follows within microseconds of the last answer.
+        TakeSoonOrWait(wakeUp_);
         // A wake-up whose message was discarded finds the queue empty: wait again.
         while (TakeIncoming(message)) {
             if (message.kind == Broken) {
@@ -170,7 +173,7 @@ void RequestDispatcher::Serve(const Message& message) {
     Keep(message);
 }
 
-void RequestDispatcher::Keep(Message message) {
+void RequestDispatcher::TrimToRecord(Message& message) {
     // Only what the record's fields take is kept (the rest would be cut when taken).
     if (message.name.size() > sizeof(LvReceivedCommand::name)) {
         message.name.resize(sizeof(LvReceivedCommand::name));
@@ -180,6 +183,26 @@ void RequestDispatcher::Keep(Message message) {
     }
     message.name.shrink_to_fit();
     message.args.shrink_to_fit();
+}
+
+bool RequestDispatcher::KeepWhenRoom(Message message, const SocketChannel& channel) {
+    TrimToRecord(message);
+    for (;;) {
+        {
+            platform::LockGuard g(stateLock_);
+            if (received_.size() < kReceivedMessages) {
+                received_.push_back(std::move(message));
+                return true;
+            }
+        }
+        // Not read on: the peer's sends back up into its own socket (TCP flow control).
+        if (!channel.IsConnected()) return false;
+        readerRoom_.Wait();
+    }
+}
+
+void RequestDispatcher::Keep(Message message) {
+    TrimToRecord(message);
     for (;;) {
         {
             platform::LockGuard g(stateLock_);

@@ -32,8 +32,8 @@ constexpr std::size_t kIncomingBytes = 4u << 20;
 constexpr std::size_t kIncomingMessagesWhileWaiting = 16384;
 constexpr std::size_t kIncomingBytesWhileWaiting = 16u << 20;
 // `received` (commands kept for LvRecvCmd), their texts cut to the record's
-// fields (at most 576 bytes each). Server mode: at the bound the dispatcher
-// waits until the caller takes one. Client mode without a command callback
+// fields (at most 576 bytes each). Server mode: at the bound the reader waits
+// until the caller takes one. Client mode without a command callback
 // (already answered "OK"): the oldest kept command gives way.
 constexpr std::size_t kReceivedMessages = 1024;
 
@@ -57,8 +57,15 @@ public:
     // nothing queued, when the connection closed while it waited.
     bool EnqueueWhenRoom(const Message& message, ResponseSlot& responses,
                          const SocketChannel& channel);
-    // Released when `incoming` gives room, when the connection closes and when a
-    // command starts to wait for its RET frame: the reader waiting for room looks again.
+    // Server mode, reader side: keeps the command for LvRecvCmd at once (server
+    // mode has no callback to run, so the dispatcher thread has nothing to add,
+    // and the caller's poll finds the command one thread hand-off sooner).
+    // Waits without a time limit while `received` is full; false, with nothing
+    // kept, when the connection closed while it waited.
+    bool KeepWhenRoom(Message message, const SocketChannel& channel);
+    // Released when `incoming` or (in server mode) `received` gives room, when the
+    // connection closes and when a command starts to wait for its RET frame: the
+    // reader waiting for room looks again.
     platform::Semaphore& ReaderRoomSignal() { return readerRoom_; }
     std::size_t IncomingCount();
     std::size_t ReceivedCount();
@@ -76,6 +83,7 @@ private:
     void ClearIncoming();  // under queueLock_
     void Serve(const Message& message);
     void Keep(Message message);
+    static void TrimToRecord(Message& message);
 
     platform::Lock queueLock_;
     platform::Lock stateLock_;

@@ -1,9 +1,9 @@
 #include "bridge/core/response_slot.h"
 
-#include <thread>
 #include <utility>
 
 #include "bridge/core/frames.h"
+#include "bridge/core/quick_wait.h"
 #include "bridge/core/result_code.h"
 #include "platform/memory.h"
 
@@ -72,31 +72,10 @@ void ResponseSlot::CancelCommand() {
     endPosted_ = false;
 }
 
-namespace {
-
-// Looks for the RET frame a few times before the command goes to sleep on the
-// semaphore: first at once, then each time after giving the processor away. On
-// loopback the answer mostly comes within these few microseconds, and a caller
-// that never slept needs no wake-up from the reader, which otherwise costs a
-// good part of a round trip. Takes the semaphore exactly as a wait would.
-constexpr int kQuickLooks = 12;
-constexpr int kYieldingLooks = 64;
-
-bool TakeSoon(platform::Semaphore& semaphore) {
-    for (int i = 0; i < kQuickLooks; ++i) {
-        if (semaphore.TryWait()) return true;
-    }
-    for (int i = 0; i < kYieldingLooks; ++i) {
-        std::this_thread::yield();
-        if (semaphore.TryWait()) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 std::int32_t ResponseSlot::WaitForReturn() {
-    bool waited = TakeSoon(responseSemaphore_) || responseSemaphore_.Wait();
+    // Looks for the RET frame a few times before sleeping: the answer mostly
+    // comes within microseconds on loopback.
+    bool waited = TakeSoonOrWait(responseSemaphore_);
     platform::LockGuard g(lock_);
     bool ended = endPosted_;
     waiting_ = false;

@@ -563,8 +563,8 @@ TEST_F(QueueBoundProperty, RandomBurstsStallsAndOwnCommands) {
 }
 
 // Server mode: the caller takes the commands with LvRecvCmd. While it takes
-// none, `received` fills to kReceivedMessages, then `incoming` to its bound,
-// then the peer's sends block; taking them again lets the rest through in order.
+// none, `received` fills to kReceivedMessages, then the reader stops and the
+// peer's sends block; taking them again lets the rest through in order.
 class QueueBoundServerProperty : public ::testing::Test {
 protected:
     void TearDown() override { LvDisconnect(); }
@@ -620,16 +620,19 @@ TEST_F(QueueBoundServerProperty, RandomBurstsWhileTheCallerTakesAtRandom) {
             const std::uint64_t first = taken_;
             peer.SendUntilStopped(StallSizes(random));
             std::size_t kept = 0;
-            Stall stall = WaitStalled(peer, first + kReceivedMessages + 1, [&] {
-                kept = lv::bridge::Dispatcher().ReceivedCount();
-                return kept >= kReceivedMessages;
-            });
-            ASSERT_FALSE(stall.exhausted)
-                << "the library read " << peer.Sent() - first << " commands (" << kept << " kept, "
-                << stall.queued << " queued) without stopping while nothing was taken";
+            bool exhausted = false;
+            const bool stalled = WaitUntil(
+                [&] {
+                    if (peer.Idle()) return exhausted = true;
+                    kept = lv::bridge::Dispatcher().ReceivedCount();
+                    return peer.BlockedNow() && kept >= kReceivedMessages;
+                },
+                kLongWait);
+            ASSERT_TRUE(stalled && !exhausted)
+                << "the library read " << peer.Sent() - first << " commands (" << kept
+                << " kept) without stopping while nothing was taken";
             EXPECT_EQ(kept, kReceivedMessages);
-            EXPECT_LE(stall.queued, kIncomingMessages);
-            EXPECT_LE(stall.queuedBytes, kIncomingBytes);
+            EXPECT_EQ(lv::bridge::Dispatcher().IncomingCount(), 0u);
             EXPECT_LE(watch.Peak(), kIncomingMessages);
             peer.StopAfter(random() % 20);
             // Taking them lets the blocked send complete.
