@@ -30,6 +30,11 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
         if (!IsViewerRunning(chosen.path.c_str())) {
             Channel().CloseConnection();
             if (!platform::StartExecutable(chosen.path.c_str())) return CannotCreateProcess;
+            for (unsigned waited = 0;
+                 waited < kStartedViewerShowsMs && !IsViewerRunning(chosen.path.c_str());
+                 waited += kStartedViewerLookMs) {
+                platform::SleepMs(kStartedViewerLookMs);
+            }
         }
     }
 

@@ -13,6 +13,11 @@ constexpr unsigned kConnectPauseMs = 1000;
 constexpr const char* kViewerStartLockName = "Lumarra3D.ViewerStart";
 // Looking and starting take milliseconds; a holder that keeps the lock longer is stuck.
 constexpr unsigned kViewerStartLockWaitMs = 10000;
+// A viewer just started may not show in the process scan at once (on Windows its
+// modules are listed only once its loader has run): the lock is kept until it
+// shows, at most this long, so that a launch waiting for the lock finds it.
+constexpr unsigned kStartedViewerShowsMs = 2000;
+constexpr unsigned kStartedViewerLookMs = 20;
 
 // The two steps of the connect loop. LvLaunchAndConnect uses LvConnectA and the platform's
 // sleep; tests wrap them to count the attempts and pauses.
@@ -26,7 +31,8 @@ ConnectSteps DefaultConnectSteps();
 
 // Chooses the installation of the product (1001 "Compact", 1002 "Studio"), refuses a record
 // whose path is not absolute (-17), starts its executable unless a process of it runs
-// already (closing a connected socket first; both under the machine-wide start lock), then
+// already (closing a connected socket first; both under the machine-wide start lock, which
+// is kept until the started process shows in the scan, at most kStartedViewerShowsMs), then
 // connects unless connected already: at most six attempts, each failed one followed by a
 // pause of 1000 ms. Returns 0, -16, -14, -17 or the code of the last failed attempt.
 std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uint32_t port,
