@@ -16,24 +16,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The size asked for by EXE BLOB(n), or -1 for any other frame.
-long BlobSize(std::string_view text) {
-    constexpr std::string_view kBlob = "EXE BLOB(";
-    if (!StartsWith(text, kBlob)) return -1;
-    long size = 0;
-    const char* begin = text.data() + kBlob.size();
-    auto [end, ec] = std::from_chars(begin, text.data() + text.size(), size);
-    return ec == std::errc() ? size : -1;
-}
-
-// The delay asked for by EXE SLOW(ms), or -1 for any other frame.
-long SlowMs(std::string_view text) {
-    constexpr std::string_view kSlow = "EXE SLOW(";
-    if (!StartsWith(text, kSlow)) return -1;
-    long ms = 0;
-    const char* begin = text.data() + kSlow.size();
-    auto [end, ec] = std::from_chars(begin, text.data() + text.size(), ms);
-    return ec == std::errc() ? ms : -1;
+// The number n of a frame `prefix`n..., such as EXE BLOB(n), or -1 for any other frame.
+long NumberAfter(std::string_view text, std::string_view prefix) {
+    if (!StartsWith(text, prefix)) return -1;
+    long n = 0;
+    const char* begin = text.data() + prefix.size();
+    auto [end, ec] = std::from_chars(begin, text.data() + text.size(), n);
+    return ec == std::errc() ? n : -1;
 }
 
 void Serve(int fd) {
@@ -44,10 +33,10 @@ void Serve(int fd) {
     while (reader.Next(text)) {
         if (!StartsWith(text, "EXE ") && !StartsWith(text, "SYS ")) continue;
         const std::string* answer = &shortAnswer;
-        if (long ms = SlowMs(text); ms >= 0) {
+        if (long ms = NumberAfter(text, "EXE SLOW("); ms >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         }
-        long size = BlobSize(text);
+        long size = NumberAfter(text, "EXE BLOB(");  // n payload bytes
         if (size >= 0) {
             auto [it, added] = blobs.try_emplace(size);
             if (added) it->second = Frame(RetText(0, std::string(size, 'b')));
