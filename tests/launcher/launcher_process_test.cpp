@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -121,9 +122,25 @@ protected:
     // Returns its exit status, or nothing when it did not end in time.
     std::optional<int> RunLauncher(const std::vector<std::string>& args,
                                    const std::string& viewerArgs = "", ChildOptions options = {}) {
-        ChildProcess launcher;
-        if (!StartLauncher(launcher, args, viewerArgs, std::move(options))) return std::nullopt;
-        return launcher.WaitExit(kLauncherTimeout);
+        for (int attempt = 1;; ++attempt) {
+            ChildProcess launcher;
+            if (!StartLauncher(launcher, args, viewerArgs, options)) return std::nullopt;
+            std::optional<int> status = launcher.WaitExit(kLauncherTimeout);
+#ifdef _WIN32
+            // Under Wine a new process now and then dies while a system DLL
+            // initialises, before any code of the launcher runs (it imports
+            // system DLLs only): seen once in 20 runs of this program with the
+            // machine busy. Nothing of the launcher ran, so it is run again.
+            constexpr int kDllInitFailed = static_cast<int>(0xC0000142);
+            if (status == kDllInitFailed && attempt == 1) {
+                std::cout << "[ wine     ] LvLauncher died while Wine started it (c0000142); "
+                             "run again"
+                          << std::endl;
+                continue;
+            }
+#endif
+            return status;
+        }
     }
 
     static bool StartLauncher(ChildProcess& launcher, const std::vector<std::string>& args,
