@@ -62,8 +62,8 @@
  *   commands and 4 MiB (texts plus 128 bytes each; one command of any size is
  *   always taken). At the bound the library stops reading: the peer's sends back
  *   up into its own socket, nothing is dropped, and everything goes on in order
- *   once the callback (or, in server mode, the caller) takes commands again and
- *   the peer reads its answers. While a command of this process waits for its
+ *   once the callback takes commands again and the peer reads its answers (in
+ *   server mode commands are kept for LvRecvCmd() directly, bounded as below). While a command of this process waits for its
  *   RET frame the queue may grow to 16384 commands and 16 MiB, so that a RET
  *   behind a burst of commands is still read when the dispatcher itself waits (a
  *   callback that sends a command). Measured against a peer that floods 8 KB
