@@ -17,8 +17,7 @@ std::size_t CostOf(const Message& message) {
 
 }  // namespace
 
-RequestDispatcher::RequestDispatcher()
-    : wakeUp_(0, kWakeUpSemaphoreMax), readerRoom_(0, 1), receivedRoom_(0, 1) {}
+RequestDispatcher::RequestDispatcher() : wakeUp_(0, kWakeUpSemaphoreMax), readerRoom_(0, 1) {}
 
 RequestDispatcher::~RequestDispatcher() { Join(); }
 
@@ -51,8 +50,6 @@ void RequestDispatcher::Enqueue(const Message& message) {
         incomingBytes_ += CostOf(message);
         incoming_.push_back(message);
     }
-    // A dispatcher waiting for room in `received` gives up the command it holds.
-    if (message.kind == Broken) receivedRoom_.Release();
 }
 
 bool RequestDispatcher::EnqueueWhenRoom(const Message& message, ResponseSlot& responses,
@@ -111,7 +108,6 @@ std::uint8_t RequestDispatcher::TakeReceived(LvReceivedCommand* record) {
     if (received_.empty()) return 0;
     Message front = std::move(received_.front());
     received_.pop_front();
-    receivedRoom_.Release();
     if (inServerMode_) readerRoom_.Release();
     std::memset(record, inServerMode_ ? 0 : ' ', sizeof(LvReceivedCommand));
     // Texts longer than their fields are cut at the field's end.
@@ -169,7 +165,7 @@ void RequestDispatcher::Serve(const Message& message) {
         SendRetFrame(*channel_, reply.code, reply.text, length);
         return;
     }
-    if (!inServerMode_) SendRetFrame(*channel_, 0, "OK", 2);
+    SendRetFrame(*channel_, 0, "OK", 2);
     Keep(message);
 }
 
@@ -203,24 +199,10 @@ bool RequestDispatcher::KeepWhenRoom(Message message, const SocketChannel& chann
 
 void RequestDispatcher::Keep(Message message) {
     TrimToRecord(message);
-    for (;;) {
-        {
-            platform::LockGuard g(stateLock_);
-            if (received_.size() < kReceivedMessages) {
-                received_.push_back(std::move(message));
-                return;
-            }
-            if (!inServerMode_) {
-                // Answered already; a caller that never asks must not stall the link.
-                received_.pop_front();
-                received_.push_back(std::move(message));
-                return;
-            }
-        }
-        // Server mode: wait for the caller, so that `incoming` fills and the reader stops.
-        if (!channel_->IsConnected()) return;  // the link ended: dropped like `incoming`
-        receivedRoom_.Wait();
-    }
+    platform::LockGuard g(stateLock_);
+    // Answered already; a caller that never asks must not stall the link.
+    if (received_.size() >= kReceivedMessages) received_.pop_front();
+    received_.push_back(std::move(message));
 }
 
 }  // namespace lv::bridge

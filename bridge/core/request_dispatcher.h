@@ -82,6 +82,8 @@ private:
     bool TakeIncoming(Message& message);
     void ClearIncoming();  // under queueLock_
     void Serve(const Message& message);
+    // Client mode without a command callback: keeps the answered command, the
+    // oldest giving way at the bound (server mode keeps through KeepWhenRoom).
     void Keep(Message message);
     static void TrimToRecord(Message& message);
 
@@ -91,7 +93,6 @@ private:
     LvBrokenCallback brokenCallback_ = nullptr;
     platform::Semaphore wakeUp_;
     platform::Semaphore readerRoom_;
-    platform::Semaphore receivedRoom_;  // LvRecvCmd took one, or the link ended
     std::deque<Message> incoming_;
     std::size_t incomingBytes_ = 0;  // guarded by queueLock_
     std::deque<Message> received_;
