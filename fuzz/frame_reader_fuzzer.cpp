@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::thread writer(Feed, peer, stream, streamSize, piece);
 
     lv::bridge::ReaderThread reader;
-    reader.Link(nullptr, &channel, nullptr);
+    reader.Link(nullptr, &channel, nullptr, nullptr);
     std::vector<Handed> handed;
     // Every frame takes at least its 4 length bytes off the stream: more steps
     // than that mean that the reader no longer advances.

@@ -18,6 +18,8 @@ public:
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
     void Enter();
+    // Takes the lock if it is free; never waits.
+    bool TryEnter();
     void Leave();
 
 private:
@@ -48,6 +50,8 @@ public:
     bool Wait();
     // Takes one if the count is above zero; never waits.
     bool TryWait();
+    // Takes one, waiting at most milliseconds; false when none came in time or the wait failed.
+    bool WaitFor(unsigned milliseconds);
 
 private:
     native::Semaphore native_;

@@ -14,6 +14,7 @@ struct BridgeObjects {
     ReaderThread reader;
     RequestDispatcher dispatcher;
     ResponseSlot responses;  // holds responseSemaphore
+    LinkReader linkReader;
 
     bool objectsLinked = false;
     char versionCache[kVersionCacheSize] = {};
@@ -25,8 +26,8 @@ struct BridgeObjects {
         channel.CloseConnection();
         reader.Join();
         dispatcher.Join();
-        // The dispatcher (owner of the signal) goes before the channel.
-        channel.SetCloseSignal(nullptr);
+        // The dispatcher (owner of the signals) goes before the channel.
+        channel.ClearCloseSignals();
     }
 };
 
@@ -41,9 +42,14 @@ ResponseSlot& Responses() { return objects.responses; }
 
 std::int32_t LinkBridgeObjects() {
     if (objects.objectsLinked) return Ok;
-    objects.reader.Link(&objects.dispatcher, &objects.channel, &objects.responses);
+    objects.linkReader.Link(&objects.channel, &objects.dispatcher, &objects.responses);
+    objects.reader.Link(&objects.dispatcher, &objects.channel, &objects.responses,
+                        &objects.linkReader);
     objects.dispatcher.SetChannel(&objects.channel);
-    objects.channel.SetCloseSignal(&objects.dispatcher.ReaderRoomSignal());
+    objects.dispatcher.SetLinkReader(&objects.linkReader, &objects.responses);
+    objects.channel.AddCloseSignal(&objects.dispatcher.ReaderRoomSignal());
+    objects.channel.AddCloseSignal(&objects.dispatcher.ReaderWakeSignal());
+    objects.channel.AddCloseSignal(&objects.dispatcher.WakeUpSignal());
     objects.responses.SetWaitSignal(&objects.dispatcher.ReaderRoomSignal());
     objects.objectsLinked = true;
     return Ok;
@@ -64,6 +70,7 @@ void StartConnectionThreads() {
     const std::uint64_t link = objects.channel.Link();
     objects.responses.Reset(link);
     objects.dispatcher.BeginLink(link);
+    objects.linkReader.BeginLink(link);
     StartFrameTrace();
     objects.dispatcher.Start();
     objects.reader.Start();
@@ -98,7 +105,7 @@ std::int32_t Exchange(SendFn send) {
         slot.CancelCommand();
         return r;
     }
-    return slot.WaitForReturn(link);
+    return objects.linkReader.WaitForReturn(link);
 }
 
 }  // namespace

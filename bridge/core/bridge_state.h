@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/core/link_reader.h"
 #include "bridge/core/reader_thread.h"
 #include "bridge/core/request_dispatcher.h"
 #include "bridge/core/response_slot.h"

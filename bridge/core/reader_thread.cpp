@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "bridge/core/reader_thread.h"
 
-#include <utility>
-
 #include "bridge/core/frame_trace.h"
-#include "bridge/core/frames.h"
+#include "bridge/core/link_reader.h"
+#include "bridge/core/message.h"
 #include "bridge/core/request_dispatcher.h"
 #include "bridge/core/response_slot.h"
-#include "bridge/core/result_code.h"
 #include "bridge/core/socket_channel.h"
 
 namespace lv::bridge {
@@ -15,64 +13,57 @@ namespace lv::bridge {
 ReaderThread::~ReaderThread() { Join(); }
 
 void ReaderThread::Link(RequestDispatcher* dispatcher, SocketChannel* channel,
-                        ResponseSlot* responses) {
+                        ResponseSlot* responses, LinkReader* reader) {
     dispatcher_ = dispatcher;
     channel_ = channel;
     responses_ = responses;
+    reader_ = reader;
 }
 
 std::int32_t ReaderThread::ReadOneFrame(Message& message) {
-    if (!channel_->IsConnected()) return NotConnected;
-    switch (channel_->Poll()) {
-        case -1:
-            message.kind = Broken;
-            return NotConnected;
-        case 0:
-            message.kind = None;
-            return Ok;
-        default:
-            if (ReadFrame(*channel_, message) != Ok) message.kind = Broken;
-            return Ok;
-    }
+    return lv::bridge::ReadOneFrame(*channel_, message);
 }
 
 void ReaderThread::Run() {
-    bool running = true;
-    Message message;
-    while (running) {
-        message.kind = None;
-        message.name.clear();
-        message.args.clear();
-        if (ReadOneFrame(message) != Ok) message.kind = Broken;
-        switch (message.kind) {
-            case Broken:
-                running = false;
-                channel_->CloseConnection();
-                dispatcher_->Enqueue(message);
-                dispatcher_->WakeUp();
-                if (responses_ != nullptr) responses_->PostLinkEnded();
-                break;
-            case Return:
-                if (responses_ != nullptr) {
-                    responses_->PostReturn(channel_->ReturnBufferForHandOff());
-                }
-                break;
-            case Command:
-                // Waits while the queue is full; a close ends the wait, and the next
-                // pass sees the end of the link.
-                if (dispatcher_->inServerMode()) {
-                    dispatcher_->KeepWhenRoom(std::move(message), *responses_, *channel_);
-                } else {
-                    dispatcher_->EnqueueWhenRoom(message, *responses_, *channel_);
-                }
-                break;
-            default:
-                break;
+    platform::Semaphore& wake = dispatcher_->ReaderWakeSignal();
+    std::uint64_t lastServes = dispatcher_->Serves();
+    bool lastServing = dispatcher_->Serving();
+    while (channel_->IsConnected() && !reader_->EndReported()) {
+        if (lastServing || dispatcher_->Serves() != lastServes) {
+            // Callbacks run: look again in a moment.
+            wake.WaitFor(kStandAsideMs);
+        } else if (dispatcher_->ReaderSleeps()) {
+            // No callback since the last look: sleep until one begins, or the link closes.
+            wake.Wait();
+            dispatcher_->ReaderAwake();
         }
+        std::uint64_t serves = dispatcher_->Serves();
+        bool serving = dispatcher_->Serving();
+        // The same callback ran all the time since the last look.
+        if (serving && lastServing && serves == lastServes) ReadAhead();
+        lastServes = dispatcher_->Serves();
+        lastServing = dispatcher_->Serving();
     }
-    // Nothing of this thread touches the socket any more.
+    // The end is reported once, by whoever saw it first; if nobody read since
+    // the close, here.
+    reader_->Take();
+    reader_->ReportEnd();
+    reader_->Leave();
+    // Nothing of this link reads the socket any more.
     channel_->ReleaseClosedSocket();
     EndFrameTrace();
+}
+
+void ReaderThread::ReadAhead() {
+    if (!reader_->TryTake()) return;  // a command or the dispatcher reads
+    const std::uint64_t link = reader_->CurrentLink();
+    Message message;
+    while (dispatcher_->Serving() && !responses_->CommandWaiting()) {
+        LinkReader::Got got = reader_->ReadOne(link, message, false);
+        if (got == LinkReader::Got::End) break;
+        if (got == LinkReader::Got::Command) reader_->PassOn(message, true);
+    }
+    reader_->Leave();
 }
 
 }  // namespace lv::bridge

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bridge/core/frames.h"
-#include "bridge/core/quick_wait.h"
+#include "bridge/core/link_reader.h"
 #include "bridge/core/response_slot.h"
 #include "bridge/core/socket_channel.h"
 
@@ -21,7 +21,8 @@ thread_local bool onDispatcherThread = false;
 
 }  // namespace
 
-RequestDispatcher::RequestDispatcher() : wakeUp_(0, kWakeUpSemaphoreMax), readerRoom_(0, 1) {}
+RequestDispatcher::RequestDispatcher()
+    : wakeUp_(0, kWakeUpSemaphoreMax), readerRoom_(0, 1), readerWake_(0, kWakeUpSemaphoreMax) {}
 
 RequestDispatcher::~RequestDispatcher() { Join(); }
 
@@ -54,6 +55,21 @@ void RequestDispatcher::BeginLink(std::uint64_t link) {
 }
 
 void RequestDispatcher::SetChannel(SocketChannel* channel) { channel_ = channel; }
+
+void RequestDispatcher::SetLinkReader(LinkReader* reader, ResponseSlot* responses) {
+    reader_ = reader;
+    responses_ = responses;
+}
+
+bool RequestDispatcher::ReaderSleeps() {
+    readerAsleep_.store(true);
+    // A callback that began before the flag was seen wakes nobody: look once more.
+    if (serving_.load()) {
+        readerAsleep_.store(false);
+        return false;
+    }
+    return true;
+}
 
 void RequestDispatcher::Enqueue(const Message& message) {
     {
@@ -144,32 +160,89 @@ bool RequestDispatcher::TakeIncoming(Message& message) {
 void RequestDispatcher::Run() {
     onDispatcherThread = true;
     Message message;
+    std::uint64_t seenBegun = responses_->CommandsBegun();
     for (;;) {
-        // The next command mostly follows within microseconds of the last answer.
-        TakeSoonOrWait(wakeUp_);
-        // A wake-up whose message was discarded finds the queue empty: wait again.
-        while (TakeIncoming(message)) {
-            if (message.kind == Broken) {
-                if (brokenCallback_ != nullptr) brokenCallback_();
-                SetBroken(1);
-                {
-                    platform::LockGuard g(queueLock_);
-                    ClearIncoming();
-                }
-                // Wake-ups left for discarded messages must not reach the next connection's loop.
-                while (wakeUp_.TryWait()) {
-                }
-                return;
-            }
-            // Once the connection is closed, commands still queued can be neither
-            // answered nor told apart from those the Broken message would have
-            // discarded: they are dropped now, whenever the reader gets to report it.
-            if (message.kind == Command && channel_->IsConnected()) Serve(message);
+        if (!TakeIncoming(message)) {
+            ReadOrWait(message, seenBegun);
+            continue;
         }
+        if (message.kind == Broken) {
+            if (brokenCallback_ != nullptr) brokenCallback_();
+            SetBroken(1);
+            {
+                platform::LockGuard g(queueLock_);
+                ClearIncoming();
+            }
+            // Wake-ups left for discarded messages must not reach the next connection's loop.
+            while (wakeUp_.TryWait()) {
+            }
+            return;
+        }
+        // Once the connection is closed, commands still queued can be neither
+        // answered nor told apart from those the Broken message would have
+        // discarded: they are dropped now, whenever the end is reported.
+        if (message.kind == Command && channel_->IsConnected()) Serve(message);
     }
 }
 
+void RequestDispatcher::ReadOrWait(Message& message, std::uint64_t& seenBegun) {
+    LinkReader& reader = *reader_;
+    if (reader.EndReported() || !channel_->IsConnected()) {
+        // The link is over: whoever saw it first queued the Broken message; if
+        // nobody read since the close, it is queued now.
+        reader.Take();
+        reader.ReportEnd();
+        reader.Leave();
+        return;
+    }
+    // Commands of the caller read their own RET frames: while they come, stand
+    // aside (a frame read here would have to wake the command). Commands of the
+    // peer that a command reads meanwhile are queued and wake this thread.
+    std::uint64_t begun = responses_->CommandsBegun();
+    if (begun != seenBegun) {
+        seenBegun = begun;
+        wakeUp_.WaitFor(kStandAsideMs);
+        return;
+    }
+    if (!reader.TryTake()) {
+        // A long command (or the reader thread) reads: wait until it leaves the turn.
+        reader.WantTurn();
+        if (!reader.TryTake()) {
+            wakeUp_.Wait();
+            return;
+        }
+    }
+    // Commands queued by another reader come first, and a command of the
+    // caller that waits now reads for itself.
+    if (IncomingCount() > 0 || responses_->CommandWaiting()) {
+        reader.Leave();
+        return;
+    }
+    LinkReader::Got got = reader.ReadOne(reader.CurrentLink(), message, false);
+    if (got != LinkReader::Got::Command) {
+        reader.Leave();
+        return;
+    }
+    if (inServerMode()) {
+        // Kept in the order read: the next reader may read the next command.
+        reader.PassOn(message, true);
+        reader.Leave();
+        return;
+    }
+    reader.Leave();
+    if (channel_->IsConnected()) Serve(message);
+}
+
 void RequestDispatcher::Serve(const Message& message) {
+    serving_.store(true);
+    serves_.fetch_add(1);
+    // The reader thread reads ahead while a callback runs long.
+    if (readerAsleep_.exchange(false)) readerWake_.Release();
+    ServeNow(message);
+    serving_.store(false);
+}
+
+void RequestDispatcher::ServeNow(const Message& message) {
     LvCommandReply reply;
     std::memset(&reply, 0, sizeof reply);
     std::memcpy(reply.text, "OK", 3);
@@ -216,6 +289,12 @@ bool RequestDispatcher::KeepWhenRoom(Message message, ResponseSlot& responses,
         if (!channel.IsConnected()) return false;
         readerRoom_.Wait();
     }
+}
+
+void RequestDispatcher::KeepNow(Message message) {
+    TrimToRecord(message);
+    platform::LockGuard g(stateLock_);
+    received_.push_back(std::move(message));
 }
 
 void RequestDispatcher::Keep(Message message) {

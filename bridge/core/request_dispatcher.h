@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 // Serves the commands the peer sends, one at a time and in order, on a thread
-// of its own: through the caller's callback, or kept for LvRecvCmd.
+// of its own: through the caller's callback, or kept for LvRecvCmd. With
+// nothing queued it reads the link itself and serves what it reads on the spot.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@ namespace lv::bridge {
 
 class SocketChannel;
 class ResponseSlot;
+class LinkReader;
 
 constexpr std::int32_t kWakeUpSemaphoreMax = 5000;
 
@@ -53,6 +55,7 @@ public:
     // dispatcher thread runs.
     void SetServerMode(bool on);
     void SetChannel(SocketChannel* channel);
+    void SetLinkReader(LinkReader* reader, ResponseSlot* responses);
 
     // Reader side: queue a message (a Broken one first empties the queue), then wake the thread.
     void Enqueue(const Message& message);
@@ -68,10 +71,25 @@ public:
     // Waits without a time limit while `received` is full; false, with nothing
     // kept, when the connection closed while it waited.
     bool KeepWhenRoom(Message message, ResponseSlot& responses, const SocketChannel& channel);
+    // Server mode: keeps the command without looking at the bound (frames that
+    // were received already).
+    void KeepNow(Message message);
     // Released when `incoming` or (in server mode) `received` gives room, when the
     // connection closes and when a command starts to wait for its RET frame: the
     // reader waiting for room looks again.
     platform::Semaphore& ReaderRoomSignal() { return readerRoom_; }
+    // The reader thread sleeps on it (released by every close of the connection
+    // and when a callback begins while the reader thread sleeps).
+    platform::Semaphore& ReaderWakeSignal() { return readerWake_; }
+    // The dispatcher thread's own wake-up (also released by every close).
+    platform::Semaphore& WakeUpSignal() { return wakeUp_; }
+    // Reader thread: a callback runs now; callbacks begun so far.
+    bool Serving() const { return serving_.load(); }
+    std::uint64_t Serves() const { return serves_.load(); }
+    // Reader thread: it sleeps until a callback begins (or the link closes).
+    // False when one runs already (it does not sleep then).
+    bool ReaderSleeps();
+    void ReaderAwake() { readerAsleep_.store(false); }
     std::size_t IncomingCount();
     std::size_t ReceivedCount();
 
@@ -91,8 +109,11 @@ public:
 
 private:
     bool TakeIncoming(Message& message);
+    // With nothing queued: reads one frame and serves it, or stands aside.
+    void ReadOrWait(Message& message, std::uint64_t& seenBegun);
     void ClearIncoming();  // under queueLock_
     void Serve(const Message& message);
+    void ServeNow(const Message& message);
     // Client mode without a command callback: keeps the answered command, the
     // oldest giving way at the bound (server mode keeps through KeepWhenRoom).
     void Keep(Message message);
@@ -104,6 +125,12 @@ private:
     LvBrokenCallback brokenCallback_ = nullptr;
     platform::Semaphore wakeUp_;
     platform::Semaphore readerRoom_;
+    platform::Semaphore readerWake_;
+    LinkReader* reader_ = nullptr;
+    ResponseSlot* responses_ = nullptr;
+    std::atomic<bool> serving_{false};
+    std::atomic<std::uint64_t> serves_{0};
+    std::atomic<bool> readerAsleep_{false};
     std::deque<Message> incoming_;
     std::size_t incomingBytes_ = 0;  // guarded by queueLock_
     std::deque<Message> received_;

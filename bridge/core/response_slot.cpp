@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "bridge/core/frames.h"
-#include "bridge/core/quick_wait.h"
 #include "bridge/core/result_code.h"
 #include "platform/memory.h"
 
@@ -25,15 +24,25 @@ void ResponseSlot::WakeWaiters() {
     for (std::uint32_t i = 0; i < waiting_; ++i) responseSemaphore_.Release();
 }
 
-void ResponseSlot::PostReturn(ReceiveBuffer& justRead) {
+void ResponseSlot::PostReturn(ReceiveBuffer& justRead, bool byWaitingCommand) {
+    bool wake = false;
     {
         platform::LockGuard g(lock_);
         // The reader keeps reading into the block the slot held before.
         std::swap(latest_, justRead);
         ++returnsPosted_;
         ++unclaimed_;
+        // A command that reads for itself looks at the slot without a wake-up;
+        // others that wait get one. With none waiting, the wake-up stays counted
+        // for the next command, as the frame does.
+        wake = !byWaitingCommand || waiting_ > 1;
     }
-    responseSemaphore_.Release();
+    if (wake) responseSemaphore_.Release();
+}
+
+void ResponseSlot::WakeAWaiter(std::uint32_t waitingSelf) {
+    platform::LockGuard g(lock_);
+    if (waiting_ > waitingSelf) responseSemaphore_.Release();
 }
 
 void ResponseSlot::PostLinkEnded() {
@@ -69,6 +78,7 @@ bool ResponseSlot::CommandWaiting() {
 }
 
 void ResponseSlot::BeginCommand() {
+    begun_.fetch_add(1);
     {
         platform::LockGuard g(lock_);
         ++waiting_;
@@ -81,47 +91,36 @@ void ResponseSlot::CancelCommand() {
     --waiting_;
 }
 
-std::int32_t ResponseSlot::WaitForReturn(std::uint64_t link) {
-    for (;;) {
-        {
-            platform::LockGuard g(lock_);
-            // A link before the slot's own has ended, and a new one began.
-            bool over = link < link_ || (link == link_ && !linkOpen_ && unclaimed_ == 0);
-            if (over) {
-                --waiting_;
-                return CommunicationBroken;
-            }
-            // A link after the slot's own: the connect that opened it resets the
-            // slot before its reader starts; until then no RET frame can come.
-            if (link == link_ && unclaimed_ > 0) {
-                --unclaimed_;
-                --waiting_;
-                // The frame becomes the response as it stands; its block goes
-                // back to the reader with the next RET frame. Until one comes,
-                // every wake-up is served by that same frame.
-                if (returnsPosted_ != returnsTaken_) {
-                    std::swap(latest_, held_);
-                    returnsTaken_ = returnsPosted_;
-                }
-                std::uint32_t length = 0;
-                std::int32_t code = InvalidResponse;
-                const char* text = ParseRetHeader(held_.data, held_.used, length, code);
-                responseLength_ = 0;
-                if (text != nullptr) {
-                    responseOffset_ = static_cast<std::uint32_t>(text - held_.data);
-                    responseLength_ = length;
-                }
-                return code;
-            }
-        }
-        // Looks for the RET frame a few times before sleeping: the answer mostly
-        // comes within microseconds on loopback.
-        if (!TakeSoonOrWait(responseSemaphore_)) {
-            platform::LockGuard g(lock_);
-            --waiting_;
-            return InvalidResponse;
-        }
+bool ResponseSlot::TryClaim(std::uint64_t link, std::int32_t& code) {
+    platform::LockGuard g(lock_);
+    // A link before the slot's own has ended, and a new one began.
+    bool over = link < link_ || (link == link_ && !linkOpen_ && unclaimed_ == 0);
+    if (over) {
+        --waiting_;
+        code = CommunicationBroken;
+        return true;
     }
+    // A link after the slot's own: the connect that opened it resets the slot
+    // before its threads start; until then no RET frame can come.
+    if (link != link_ || unclaimed_ == 0) return false;
+    --unclaimed_;
+    --waiting_;
+    // The frame becomes the response as it stands; its block goes back to the
+    // reader with the next RET frame. Until one comes, every wake-up is served by
+    // that same frame.
+    if (returnsPosted_ != returnsTaken_) {
+        std::swap(latest_, held_);
+        returnsTaken_ = returnsPosted_;
+    }
+    std::uint32_t length = 0;
+    code = InvalidResponse;
+    const char* text = ParseRetHeader(held_.data, held_.used, length, code);
+    responseLength_ = 0;
+    if (text != nullptr) {
+        responseOffset_ = static_cast<std::uint32_t>(text - held_.data);
+        responseLength_ = length;
+    }
+    return true;
 }
 
 }  // namespace lv::bridge

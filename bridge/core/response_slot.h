@@ -5,6 +5,7 @@
 // slot's counts, read under its lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -21,8 +22,9 @@ public:
     ~ResponseSlot();
 
     // Reader side: takes the RET text just read (swapping buffers, no copy) and
-    // wakes a waiting command.
-    void PostReturn(ReceiveBuffer& justRead);
+    // wakes a waiting command; byWaitingCommand when the reader is one of the
+    // waiting commands itself (it looks again without a wake-up).
+    void PostReturn(ReceiveBuffer& justRead, bool byWaitingCommand = false);
     // Reader side: the link has ended; commands that wait for it return -6.
     void PostLinkEnded();
 
@@ -34,17 +36,23 @@ public:
     // True while a command waits for its RET frame (the reader then lets more
     // commands of the peer queue up, so that the RET can be read behind them).
     bool CommandWaiting();
+    // Commands begun so far (the dispatcher stands aside while they come).
+    std::uint64_t CommandsBegun() const { return begun_.load(); }
+    // Wakes one waiting command, if more than waitingSelf wait, to look again
+    // (the receive turn is free).
+    void WakeAWaiter(std::uint32_t waitingSelf = 0);
     // Released each time a command starts to wait (see CommandWaiting).
     void SetWaitSignal(platform::Semaphore* signal) { waitSignal_ = signal; }
 
     // Command side.
     void Clear();          // empties the response before a command is sent
     void BeginCommand();   // marks a command as waiting (before its frame goes out)
-    void CancelCommand();  // the frame was never sent
-    // Waits for a RET frame of the link the command's frame went out on; parses
-    // it into the response. Returns its code, -10 for an unreadable frame or a
-    // failed wait, -6 when that link ended first.
-    std::int32_t WaitForReturn(std::uint64_t link);
+    void CancelCommand();  // the frame was never sent, or the wait failed
+    // Takes a RET frame of the link the command's frame went out on, if one is
+    // there, and parses it into the response: true, with code its code (-10 for
+    // an unreadable frame); also true, with -6, when that link has ended. Either
+    // way the command no longer waits. False when there is nothing yet.
+    bool TryClaim(std::uint64_t link, std::int32_t& code);
 
     // Calls read(text) with the response under the slot's lock, so that the text
     // is one response whole, whichever command's it is; returns what read returns.
@@ -69,7 +77,8 @@ private:
     bool linkOpen_ = false;        // its reader has not reported its end
     std::uint64_t unclaimed_ = 0;  // its RET frames that no command has taken
     std::uint32_t waiting_ = 0;    // commands waiting
-    ReceiveBuffer latest_;         // the last RET text
+    std::atomic<std::uint64_t> begun_{0};
+    ReceiveBuffer latest_;  // the last RET text
     std::uint64_t returnsPosted_ = 0;
     std::uint64_t returnsTaken_ = 0;  // returnsPosted_ when held_ was taken
 

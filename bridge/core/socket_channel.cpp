@@ -132,7 +132,6 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
         return HostNotFound;
     }
     net::SetNoDelay(s);
-    stageBegin_ = stageEnd_ = 0;
     InstallConnection(s);
     return Ok;
 }
@@ -157,12 +156,16 @@ bool SocketChannel::AcceptPeer() {
     if (s == net::kInvalidSocket) return false;
     net::SetNonBlocking(s, false);
     net::SetNoDelay(s);
-    stageBegin_ = stageEnd_ = 0;
     InstallConnection(s);
     return true;
 }
 
 void SocketChannel::InstallConnection(net::SocketHandle s) {
+    // A thread of an earlier link that still holds the turn (a command that
+    // waited for its answer) finishes before the stage starts over; it never
+    // reads the new link's bytes.
+    platform::LockGuard turn(receiveTurn_);
+    stageBegin_ = stageEnd_ = 0;
     // A sender sees the socket and its link's number together.
     platform::LockGuard g(sendLock_);
     link_.store(link_.load() + 1);
@@ -185,13 +188,30 @@ void SocketChannel::CloseConnection() {
         previous = closedSocket_.exchange(s);
     }
     net::Close(previous);
-    if (closeSignal_ != nullptr) closeSignal_->Release();
+    for (platform::Semaphore* signal : closeSignals_) {
+        if (signal != nullptr) signal->Release();
+    }
+}
+
+void SocketChannel::AddCloseSignal(platform::Semaphore* signal) {
+    for (platform::Semaphore*& slot : closeSignals_) {
+        if (slot == nullptr || slot == signal) {
+            slot = signal;
+            return;
+        }
+    }
+}
+
+void SocketChannel::ClearCloseSignals() {
+    for (platform::Semaphore*& slot : closeSignals_) slot = nullptr;
 }
 
 void SocketChannel::ReleaseClosedSocket() {
     net::SocketHandle s;
     {
-        // A sender that picked up the handle before it was closed is done once it leaves the lock.
+        // A receiver or a sender that picked up the handle before it was closed is
+        // done once it leaves the turn or the lock.
+        platform::LockGuard turn(receiveTurn_);
         platform::LockGuard g(sendLock_);
         platform::LockGuard c(closeLock_);
         s = closedSocket_.exchange(net::kInvalidSocket);
@@ -211,6 +231,16 @@ std::int32_t SocketChannel::BrokenOr(std::int32_t intactResult) {
         return CommunicationBroken;
     }
     return intactResult;
+}
+
+bool SocketChannel::WholeFrameStaged() const {
+    std::uint32_t staged = stageEnd_ - stageBegin_;
+    if (staged < 4) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(stage_ + stageBegin_);
+    std::uint64_t length =
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return length + 4 <= staged;
 }
 
 // Takes whatever the socket has (waiting for at least one byte) into the stage.

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 // The one TCP endpoint of the library: client connection, or listening socket
-// plus one accepted peer. Only the reader thread receives; any thread sends.
+// plus one accepted peer. One thread at a time receives, the holder of the
+// receive turn; any thread sends.
 #pragma once
 
 #include <atomic>
@@ -36,15 +37,25 @@ public:
     // Releases a socket that CloseConnection ended. Called by the reader as it
     // ends, and before a new connection is opened or accepted.
     void ReleaseClosedSocket();
-    // Released by every close of the connection (a reader waiting for room in
-    // the dispatcher's queue wakes up to it).
-    void SetCloseSignal(platform::Semaphore* signal) { closeSignal_ = signal; }
+    // Each is released by every close of the connection (a reader waiting for
+    // room in the dispatcher's queue, and the library's threads while they stand
+    // aside, wake up to it). At most kCloseSignals; Clear before they go away.
+    void AddCloseSignal(platform::Semaphore* signal);
+    void ClearCloseSignals();
     static bool IsDottedAddress(const char* text, std::uint8_t out[4]);
     bool IsLinkBroken() const;
     std::int32_t EnsureBuffers();
     std::int32_t GrowBuffer(std::uint32_t newCapacity, int index);
 
-    // Receive side (reader thread only).
+    // The receive turn: the receive side below is used only by its holder. Open,
+    // AcceptPeer and ReleaseClosedSocket take it themselves.
+    bool TryTakeReceiveTurn() { return receiveTurn_.TryEnter(); }
+    void TakeReceiveTurn() { receiveTurn_.Enter(); }
+    void LeaveReceiveTurn() { receiveTurn_.Leave(); }
+    // Holding the turn: a whole frame is staged already (reading it will not wait).
+    bool WholeFrameStaged() const;
+
+    // Receive side (holder of the receive turn only).
     std::int32_t Poll();
     std::int32_t Peek(void* destination, std::uint32_t& count);
     std::int32_t ReadLength(std::uint32_t& length);
@@ -82,7 +93,11 @@ private:
     ReceiveBuffer buffers_[2];
     platform::Lock sendLock_;
     platform::Lock closeLock_;  // taken after sendLock_ when both are held
-    platform::Semaphore* closeSignal_ = nullptr;
+    static constexpr int kCloseSignals = 3;
+    platform::Semaphore* closeSignals_[kCloseSignals] = {};
+    // Guards the stage, the receive buffers and the receive calls; taken before
+    // sendLock_ when both are held.
+    platform::Lock receiveTurn_;
     bool netStarted_ = false;
 
     // Bytes taken off the socket ahead of the frame reader, so that one receive

@@ -6,6 +6,7 @@ namespace lv::platform {
 Lock::Lock() { InitializeCriticalSection(&native_.section); }
 Lock::~Lock() { DeleteCriticalSection(&native_.section); }
 void Lock::Enter() { EnterCriticalSection(&native_.section); }
+bool Lock::TryEnter() { return TryEnterCriticalSection(&native_.section) != 0; }
 void Lock::Leave() { LeaveCriticalSection(&native_.section); }
 
 Semaphore::Semaphore(std::int32_t initial, std::int32_t maximum) {
@@ -23,6 +24,11 @@ bool Semaphore::Release() {
 bool Semaphore::Wait() {
     return native_.semaphore != nullptr &&
            WaitForSingleObject(native_.semaphore, INFINITE) == WAIT_OBJECT_0;
+}
+
+bool Semaphore::WaitFor(unsigned milliseconds) {
+    return native_.semaphore != nullptr &&
+           WaitForSingleObject(native_.semaphore, milliseconds) == WAIT_OBJECT_0;
 }
 
 bool Semaphore::TryWait() {
