@@ -39,6 +39,7 @@ SocketChannel& Channel() { return objects.channel; }
 ReaderThread& Reader() { return objects.reader; }
 RequestDispatcher& Dispatcher() { return objects.dispatcher; }
 ResponseSlot& Responses() { return objects.responses; }
+LinkReader& Receiver() { return objects.linkReader; }
 
 std::int32_t LinkBridgeObjects() {
     if (objects.objectsLinked) return Ok;

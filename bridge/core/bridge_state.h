@@ -22,6 +22,7 @@ SocketChannel& Channel();
 ReaderThread& Reader();
 RequestDispatcher& Dispatcher();
 ResponseSlot& Responses();
+LinkReader& Receiver();
 
 // Links reader, dispatcher, channel and semaphore; once per process. Returns 0.
 std::int32_t LinkBridgeObjects();

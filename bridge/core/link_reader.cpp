@@ -113,6 +113,25 @@ void LinkReader::RouteStaged(std::uint64_t link) {
     }
 }
 
+void LinkReader::ReadWhatCame() {
+    callerPolls_.fetch_add(1);
+    if (!TryTake()) return;  // another thread reads: it keeps what comes
+    const std::uint64_t link = link_.load();
+    // At the bound of the kept commands the peer waits, as when another thread reads.
+    while (!EndReported() && channel_->ReadReady() &&
+           dispatcher_->ReceivedCount() < kReceivedMessages) {
+        Message message;
+        Got got = ReadOne(link, message, false);
+        if (got == Got::End) break;
+        if (got == Got::Command) PassOn(message, false);
+    }
+    Leave();
+}
+
+std::uint64_t LinkReader::CallerActivity() const {
+    return responses_->CommandsBegun() + callerPolls_.load();
+}
+
 std::int32_t LinkReader::WaitForReturn(std::uint64_t link) {
     std::int32_t code = InvalidResponse;
     bool holding = false;

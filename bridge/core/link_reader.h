@@ -60,6 +60,15 @@ public:
     // Holding the turn: the end of the current link (once per link).
     void ReportEnd();
 
+    // Server mode, the caller polls for the peer's commands: reads those that
+    // have come (without waiting for more) and keeps them. The dispatcher stands
+    // aside while the caller polls, so a command reaches the caller without a
+    // wake-up.
+    void ReadWhatCame();
+    // Commands begun and polls of the caller so far: while they come, the
+    // dispatcher stands aside.
+    std::uint64_t CallerActivity() const;
+
     // A command's wait for its RET frame, on the link its frame went out on:
     // the code of the frame, -10 for an unreadable one or a failed wait, -6 when
     // that link ended first.
@@ -74,6 +83,7 @@ private:
     std::atomic<std::uint64_t> link_{0};
     std::atomic<bool> endReported_{true};  // written under the turn
     std::atomic<bool> turnWanted_{false};
+    std::atomic<std::uint64_t> callerPolls_{0};
 };
 
 }  // namespace lv::bridge

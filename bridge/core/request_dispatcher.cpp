@@ -160,7 +160,7 @@ bool RequestDispatcher::TakeIncoming(Message& message) {
 void RequestDispatcher::Run() {
     onDispatcherThread = true;
     Message message;
-    std::uint64_t seenBegun = responses_->CommandsBegun();
+    std::uint64_t seenBegun = reader_->CallerActivity();
     for (;;) {
         if (!TakeIncoming(message)) {
             ReadOrWait(message, seenBegun);
@@ -195,10 +195,11 @@ void RequestDispatcher::ReadOrWait(Message& message, std::uint64_t& seenBegun) {
         reader.Leave();
         return;
     }
-    // Commands of the caller read their own RET frames: while they come, stand
-    // aside (a frame read here would have to wake the command). Commands of the
-    // peer that a command reads meanwhile are queued and wake this thread.
-    std::uint64_t begun = responses_->CommandsBegun();
+    // Commands of the caller read their own RET frames, and in server mode the
+    // caller's polls read the peer's commands: while they come, stand aside (a
+    // frame read here would have to wake the caller). Commands of the peer that
+    // a command reads meanwhile are queued and wake this thread.
+    std::uint64_t begun = reader.CallerActivity();
     if (begun != seenBegun) {
         seenBegun = begun;
         wakeUp_.WaitFor(kStandAsideMs);

@@ -243,6 +243,10 @@ bool SocketChannel::WholeFrameStaged() const {
     return length + 4 <= staged;
 }
 
+bool SocketChannel::ReadReady() const {
+    return stageEnd_ > stageBegin_ || !IsConnected() || net::Readable(connectedSocket());
+}
+
 // Takes whatever the socket has (waiting for at least one byte) into the stage.
 // False when the link ended or the receive failed; the last error tells which.
 bool SocketChannel::FillStage() {

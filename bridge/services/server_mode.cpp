@@ -72,7 +72,13 @@ LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void) {
 
 LVBRIDGE_EXPORT uint8_t LVAPI LvRecvCmd(LvReceivedCommand* record) {
     std::uint64_t link = 0;
-    if (Dispatcher().TakeReceived(record, &link) == 0) return 0;
+    if (Dispatcher().TakeReceived(record, &link) == 0) {
+        // Server mode: the caller polls; what has come is read here, without a
+        // hand-off from another thread.
+        if (!Dispatcher().inServerMode()) return 0;
+        Receiver().ReadWhatCame();
+        if (Dispatcher().TakeReceived(record, &link) == 0) return 0;
+    }
     if (!Dispatcher().inServerMode()) return 1;
     // Tagged with its link: taken while another thread accepts the next peer, it
     // never becomes that peer's petition.

@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -190,6 +191,14 @@ NetError ReceiveError(int systemCode) {
             return e == NetError::Other || e == NetError::None ? NetError::NetReset : e;
         }
     }
+}
+
+bool Readable(SocketHandle s) {
+    if (s == kInvalidSocket) return false;
+    pollfd p{};
+    p.fd = static_cast<int>(s);
+    p.events = POLLIN;
+    return poll(&p, 1, 0) > 0;
 }
 
 int Receive(SocketHandle s, void* data, int length, bool peek) {

@@ -187,6 +187,18 @@ NetError ReceiveError(int systemCode) {
     }
 }
 
+bool Readable(SocketHandle s) {
+    if (s == kInvalidSocket) return false;
+    fd_set readable;
+    fd_set failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&failed);
+    FD_SET(Sock(s), &readable);
+    FD_SET(Sock(s), &failed);
+    timeval now{0, 0};
+    return select(0, &readable, nullptr, &failed, &now) > 0;
+}
+
 int Receive(SocketHandle s, void* data, int length, bool peek) {
     int n = recv(Sock(s), static_cast<char*>(data), length, peek ? MSG_PEEK : 0);
     if (n == SOCKET_ERROR) {
