@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A stateful, seeded, randomized test of the public interface across links and
-// threads. A driver takes random steps (commands, floods of the peer, the peer
-// leaving, disconnects, connects, two connects racing, kept commands taken),
+// threads. A driver takes random steps (commands, floods of the peer, the
+// peer's commands that arrive while a command of ours reads the link for its
+// answer, the peer leaving, disconnects, a disconnect while another thread's
+// command reads the link, connects, two connects racing, kept commands taken),
 // callbacks send commands and try calls that are refused inside them, a thread
 // reads the last response all the time, and a scripted peer on loopback answers
 // at once or late, floods, leaves and comes back: the library as a client, and
@@ -220,6 +222,11 @@ struct ScriptedPeer {
     std::atomic<bool> ended{false};
     std::atomic<std::int64_t> sent{0};     // commands of this peer sent
     std::atomic<std::int64_t> answers{0};  // answers to them received
+    // Commands of the peer sent between one of our commands and its answer: they
+    // arrive while our command reads the link for its RET frame.
+    std::atomic<int> burstBeforeAnswer{0};
+    std::atomic<bool> holdAnswers{false};   // answer nothing while set
+    std::atomic<std::int64_t> oursSeen{0};  // our commands received
     std::thread thread;
 
     ~ScriptedPeer() {
@@ -257,7 +264,7 @@ struct ScriptedPeer {
             if (int action = specialAction.exchange(-1); action >= 0) add(action);
             if (!burst.empty() && !connection.Send(burst)) break;
             sent = seq;
-            if (!held.empty() && random() % 3 == 0) {
+            if (!held.empty() && !holdAnswers && random() % 3 == 0) {
                 for (const std::string& answer : held) connection.SendFrame(answer);
                 held.clear();
             }
@@ -300,12 +307,19 @@ struct ScriptedPeer {
                 findings.Fault("peer: unexpected frame " + frame->substr(0, 60));
                 continue;
             }
+            ++oursSeen;
+            if (int n = burstBeforeAnswer.exchange(0); n > 0) {
+                burst.clear();
+                for (; n > 0; --n) add(0);
+                if (!connection.Send(burst)) break;
+                sent = seq;
+            }
             std::string text = prefix + body;
             // Every 7th token is answered with a code of the viewer's own.
             int code = body != "FLUSH" && std::stoull(body.substr(1)) % 7 == 0 ? 5 : 0;
             std::string answer =
                 "RET " + std::to_string(code) + "," + std::to_string(text.size()) + "," + text;
-            if (random() % 4 == 0) {
+            if (holdAnswers || random() % 4 == 0) {
                 held.push_back(answer);
             } else {
                 for (const std::string& late : held) connection.SendFrame(late);
@@ -497,6 +511,11 @@ TEST(LifecycleProperty, ClientLinksThreadsAndCallbacks) {
                 what = "command";
                 std::uint64_t from = links;
                 std::uint64_t id = nextTokenId++;
+                // A third of them: the peer's commands arrive while ours reads the link.
+                if (peer != nullptr && random() % 3 == 0) {
+                    what = "command, the peer's commands before its answer";
+                    peer->burstBeforeAnswer = static_cast<int>(random() % 300);
+                }
                 LvResult r = random() % 5 == 0 ? LvWaitFor() : LvSendCmdA("C", Token(id).c_str());
                 CheckCommand(r, from, links, "caller");
             } else if (roll < 42) {
@@ -584,6 +603,38 @@ TEST(LifecycleProperty, ClientLinksThreadsAndCallbacks) {
                 }
                 if (viewer.Accept(0ms).Valid())
                     findings.Fault("a racing connect made a second link");
+            } else if (roll < 94) {
+                what = "LvDisconnect while a command of another thread reads the link";
+                ScriptedPeer* p = peer != nullptr && !peer->ended ? peer : nullptr;
+                if (p != nullptr) p->holdAnswers = true;
+                const std::int64_t seen = p != nullptr ? p->oursSeen.load() : 0;
+                const std::uint64_t id = nextTokenId++;
+                auto waiting = std::async(std::launch::async,
+                                          [id] { return LvSendCmdA("C", Token(id).c_str()); });
+                // Once the peer has it, the command waits for an answer that is held.
+                if (p != nullptr && !WaitUntil([&] {
+                        return p->oursSeen > seen || p->ended ||
+                               waiting.wait_for(0s) == std::future_status::ready;
+                    })) {
+                    findings.Fault("the command never reached the peer");
+                }
+                EXPECT_EQ(LvDisconnect(), LV_OK);
+                client.callbacksAllowed = false;
+                disconnected = true;
+                // Its own answer is held; the end of the link ends its wait (-6), or
+                // the answer of a callback's command that the peer let go just then
+                // (nothing pairs an answer with its command) of the same link.
+                CheckCommand(waiting.get(), links, links, "command waiting through LvDisconnect");
+                if (client.inCallback != 0)
+                    findings.Fault("a callback runs after LvDisconnect returned");
+                if (client.brokenCalls != static_cast<int>(links)) {
+                    findings.Fault(std::to_string(links) + " links, " +
+                                   std::to_string(client.brokenCalls.load()) + " reported ends");
+                }
+                if (peer != nullptr) {
+                    peer->holdAnswers = false;
+                    peer->Join();
+                }
             } else {
                 what = "LvRecvCmd";
                 LvReceivedCommand record;
@@ -733,6 +784,11 @@ TEST(LifecycleProperty, ServerClientsThatComeAndGo) {
             } else if (roll < 74) {
                 what = "a command of ours";
                 std::uint64_t id = nextTokenId++;
+                // A third of them: the client's commands arrive while ours reads the link.
+                if (random() % 3 == 0) {
+                    what = "a command of ours, the client's commands before its answer";
+                    current->burstBeforeAnswer = static_cast<int>(random() % 300);
+                }
                 std::uint64_t before = accepted;
                 LvResult r = LvSendCmdA("Q", Token(id).c_str());
                 CheckCommand(r, before, accepted, "server");
