@@ -39,9 +39,9 @@ int Send(SocketHandle s, const void* data, int length);
 // Bytes received, 0 when the peer closed, -1 on error. A failed receive sets
 // the last error through ReceiveError.
 int Receive(SocketHandle s, void* data, int length, bool peek);
-// True when a receive would not wait: data, the peer's close or an error is
-// there. Never waits.
-bool Readable(SocketHandle s);
+// Receive that never waits: bytes received, 0 when the peer closed, -1 on error
+// (last error WouldBlock when nothing has come).
+int ReceiveNow(SocketHandle s, void* data, int length);
 // What a receive that failed with the system's code (errno, WSAGetLastError)
 // reports: WouldBlock, Other for an interrupted call (receive again), and for
 // every other code one that ends the link (a code without its own value: NetReset).

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace lv::bench {
 namespace {
@@ -33,16 +34,22 @@ std::string Frame(std::string_view text) {
     return frame;
 }
 
-FrameReader::FrameReader(int fd) : fd_(fd), buffer_(kInitialBuffer) {}
+FrameReader::FrameReader(int fd, bool polling)
+    : fd_(fd), polling_(polling), buffer_(kInitialBuffer) {}
 
 bool FrameReader::Fill() {
     for (;;) {
-        ssize_t n = recv(fd_, buffer_.data() + end_, buffer_.size() - end_, 0);
+        ssize_t n =
+            recv(fd_, buffer_.data() + end_, buffer_.size() - end_, polling_ ? MSG_DONTWAIT : 0);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && polling_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::this_thread::yield();
+            continue;
+        }
         return false;
     }
 }

@@ -21,10 +21,12 @@ std::string Frame(std::string_view text);
 
 // Reads frames off a blocking socket through one buffer: a frame that has
 // arrived whole comes out of a single receive call, a large one is received
-// straight into the buffer behind its length.
+// straight into the buffer behind its length. Polling, it never sleeps in a
+// receive: it looks without waiting and gives the processor away in between,
+// as a caller that polls the bridge in server mode does.
 class FrameReader {
 public:
-    explicit FrameReader(int fd);
+    explicit FrameReader(int fd, bool polling = false);
     // The next frame's text, valid until the next call; false when the link ended.
     bool Next(std::string_view& text);
 
@@ -32,6 +34,7 @@ private:
     bool Fill();
 
     int fd_;
+    bool polling_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;

@@ -23,17 +23,25 @@ Resident ResidentNow() {
 
 std::string MachineText() {
     std::string model = "unknown CPU";
+    bool virtualMachine = false;
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
-        if (line.rfind("model name", 0) == 0) {
-            model = line.substr(line.find(':') + 2);
+        if (line.rfind("model name", 0) == 0) model = line.substr(line.find(':') + 2);
+        if (line.rfind("flags", 0) == 0) {
+            virtualMachine = line.find(" hypervisor") != std::string::npos;
             break;
         }
     }
+    // How an idle processor waits decides what waking a sleeping thread on it
+    // costs (a halted virtual processor must be woken by its host).
+    std::string idle = "none";
+    std::ifstream driver("/sys/devices/system/cpu/cpuidle/current_driver");
+    std::getline(driver, idle);
     utsname u{};
     uname(&u);
-    return std::to_string(std::thread::hardware_concurrency()) + " cores, " + model + ", " +
-           u.sysname + " " + u.release;
+    return std::to_string(std::thread::hardware_concurrency()) + " cores, " + model +
+           (virtualMachine ? " (virtual machine)" : "") + ", idle driver " +
+           (idle.empty() ? "none" : idle) + ", " + u.sysname + " " + u.release;
 }
 
 double LoadAverage() {

@@ -9,10 +9,10 @@
 
 namespace lv::bench {
 
-std::vector<std::int64_t> AnswerUntilClosed(int fd, std::string_view answerText) {
+std::vector<std::int64_t> AnswerUntilClosed(int fd, std::string_view answerText, bool polling) {
     const std::string answer = Frame(RetText(0, answerText));
     std::vector<std::int64_t> arrivals;
-    FrameReader reader(fd);
+    FrameReader reader(fd, polling);
     std::string_view text;
     while (reader.Next(text)) {
         arrivals.push_back(NowNs());

@@ -10,6 +10,8 @@
 namespace lv::bench {
 
 // The time at which each command arrived; the socket is closed at the end.
-std::vector<std::int64_t> AnswerUntilClosed(int fd, std::string_view answerText);
+// Polling: the receives never wait (see FrameReader).
+std::vector<std::int64_t> AnswerUntilClosed(int fd, std::string_view answerText,
+                                            bool polling = false);
 
 }  // namespace lv::bench

@@ -87,8 +87,11 @@ void BridgeRound(benchmark::State& state, Setup& setup) {
     Finish(state, key, at, setup.config.drivenCommands, peer);
 }
 
-void RawRound(benchmark::State& state, Setup& setup) {
-    const std::string key = "server.raw";
+// The plain-socket loops: blocking receives, and the fair contender of the
+// bridge's loop, which polls LvAvailableBytes and yields in between: receives
+// that never wait, yielding in between.
+void RawRound(benchmark::State& state, Setup& setup, bool polling) {
+    const std::string key = polling ? "server.rawpoll" : "server.raw";
     Child peer;
     std::string error;
     std::vector<std::int64_t> at;
@@ -100,7 +103,7 @@ void RawRound(benchmark::State& state, Setup& setup) {
         int fd = AcceptPeer(listening);
         CloseSocket(listening);
         if (fd < 0) return Fail(state, key, "accept failed");
-        at = AnswerUntilClosed(fd, "OK_ACK");
+        at = AnswerUntilClosed(fd, "OK_ACK", polling);
     }
     Finish(state, key, at, setup.config.drivenCommands, peer);
 }
@@ -111,7 +114,12 @@ void RegisterServerMode(Setup& setup) {
     for (int round = 1; round <= setup.config.rounds; ++round) {
         std::string suffix = "/round:" + std::to_string(round);
         benchmark::RegisterBenchmark(("server/server.raw" + suffix).c_str(),
-                                     [&setup](benchmark::State& s) { RawRound(s, setup); })
+                                     [&setup](benchmark::State& s) { RawRound(s, setup, false); })
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("server/server.rawpoll" + suffix).c_str(),
+                                     [&setup](benchmark::State& s) { RawRound(s, setup, true); })
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);

@@ -243,8 +243,16 @@ bool SocketChannel::WholeFrameStaged() const {
     return length + 4 <= staged;
 }
 
-bool SocketChannel::ReadReady() const {
-    return stageEnd_ > stageBegin_ || !IsConnected() || net::Readable(connectedSocket());
+bool SocketChannel::ReadReady() {
+    if (stageEnd_ > stageBegin_ || !IsConnected()) return true;
+    stageBegin_ = stageEnd_ = 0;
+    int n = net::ReceiveNow(connectedSocket(), stage_, static_cast<int>(kStageCapacity));
+    if (n > 0) {
+        stageEnd_ = static_cast<std::uint32_t>(n);
+        return true;
+    }
+    // The next receive sees the close or the error again, and ends the link.
+    return n == 0 || net::LastError() != net::NetError::WouldBlock;
 }
 
 // Takes whatever the socket has (waiting for at least one byte) into the stage.

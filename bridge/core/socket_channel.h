@@ -54,9 +54,10 @@ public:
     void LeaveReceiveTurn() { receiveTurn_.Leave(); }
     // Holding the turn: a whole frame is staged already (reading it will not wait).
     bool WholeFrameStaged() const;
-    // Holding the turn: reading would not wait for the peer (bytes are staged or
-    // in the socket, or the link has ended).
-    bool ReadReady() const;
+    // Holding the turn: reading would not wait for the peer (bytes have come,
+    // the link has ended, or a receive failed). Takes what has come into the
+    // stage, without waiting.
+    bool ReadReady();
 
     // Receive side (holder of the receive turn only).
     std::int32_t Poll();

@@ -8,7 +8,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -193,12 +192,18 @@ NetError ReceiveError(int systemCode) {
     }
 }
 
-bool Readable(SocketHandle s) {
-    if (s == kInvalidSocket) return false;
-    pollfd p{};
-    p.fd = static_cast<int>(s);
-    p.events = POLLIN;
-    return poll(&p, 1, 0) > 0;
+int ReceiveNow(SocketHandle s, void* data, int length) {
+    if (s == kInvalidSocket) {
+        lastError = NetError::Other;  // as for a call on a handle that is not a socket
+        return -1;
+    }
+    for (;;) {
+        ssize_t n = recv(Fd(s), data, static_cast<size_t>(length), MSG_DONTWAIT);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        lastError = ReceiveError(errno);
+        return -1;
+    }
 }
 
 int Receive(SocketHandle s, void* data, int length, bool peek) {

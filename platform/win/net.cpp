@@ -187,6 +187,9 @@ NetError ReceiveError(int systemCode) {
     }
 }
 
+namespace {
+
+// True when a receive would not wait: data, the peer's close or an error is there.
 bool Readable(SocketHandle s) {
     if (s == kInvalidSocket) return false;
     fd_set readable;
@@ -197,6 +200,25 @@ bool Readable(SocketHandle s) {
     FD_SET(Sock(s), &failed);
     timeval now{0, 0};
     return select(0, &readable, nullptr, &failed, &now) > 0;
+}
+
+}  // namespace
+
+int ReceiveNow(SocketHandle s, void* data, int length) {
+    // Winsock has no per-call flag for it: receive only what is there, or what
+    // a close or an error gives at once.
+    u_long waiting = 0;
+    if (ioctlsocket(Sock(s), FIONREAD, &waiting) != 0) {
+        lastError = ReceiveError(WSAGetLastError());
+        return -1;
+    }
+    if (waiting == 0 && !Readable(s)) {
+        lastError = NetError::WouldBlock;
+        return -1;
+    }
+    int take =
+        waiting > 0 && waiting < static_cast<u_long>(length) ? static_cast<int>(waiting) : length;
+    return Receive(s, data, take, false);
 }
 
 int Receive(SocketHandle s, void* data, int length, bool peek) {
