@@ -19,12 +19,15 @@
  * answer.
  *
  * @par Threads
- * A connection has two threads of the library: a reader that takes frames off
- * the socket and a dispatcher that runs your callbacks. Callbacks run on the
- * dispatcher thread, one at a time, in the order the peer sent the commands;
- * while one runs, the next waits. A callback may send commands of its own (the
- * reader still delivers their answers). Calls that send a command block the
- * calling thread until the answer arrives or the link ends; there is no timeout.
+ * A connection has two threads of the library: a dispatcher that runs your
+ * callbacks and a reader. One thread at a time reads the socket: a call that
+ * waits for its answer reads it itself, the dispatcher reads the peer's
+ * commands while it has nothing else to do, and the reader reads ahead while a
+ * callback runs long. Callbacks run on the dispatcher thread, one at a time, in
+ * the order the peer sent the commands; while one runs, the next waits. A
+ * callback may send commands of its own (their answers still come). Calls that
+ * send a command block the calling thread until the answer arrives or the link
+ * ends; there is no timeout.
  *
  * @par Links: connect, disconnect, reconnect
  * LvConnectA()/W, LvLaunchAndConnect(), LvConnectAsServer(), LvAccept() and
@@ -107,7 +110,7 @@
  *   command). Measured against a peer that floods 8 KB commands and never
  *   reads: the process stays near 20 MB resident.
  * - Commands kept for LvRecvCmd(): at most 1024, their texts cut to the record's
- *   fields. In server mode the reader then stops reading until LvRecvCmd()
+ *   fields. In server mode the library then stops reading until LvRecvCmd()
  *   takes one (the peer's sends back up as above); in client mode without a
  *   command callback, where each has been answered already, the oldest gives way.
  * - A frame whose text would not fit its 4-byte length field is refused with
@@ -116,7 +119,7 @@
  * - Connecting (LvConnectA/W, LvAccept) drops the RET frames of earlier links:
  *   none answers a command of the new one. The text of the last response stays
  *   readable until the next command.
- * - In server mode, too, the reader reads on past 1024 kept commands (up to
+ * - In server mode, too, the library reads on past 1024 kept commands (up to
  *   16384) while a command of this process waits for its RET frame.
  */
 #ifndef LVBRIDGE_H
