@@ -101,7 +101,7 @@ void RoundTrips(Table& t, Goals& goals, const Config& c) {
     if (zmq) ratioRow("ZeroMQ REQ/REP (libzmq)", *zmq);
     if (raw && bridge) {
         double p50 = bridge->p50Us / raw->p50Us;
-        goals.Add("round trip p50 at most 1.5x raw (aim: 1.1x)", Format("%.2fx", p50), p50 <= 1.5);
+        goals.Add("round trip p50 at most 1.5x raw (aim 1.1x)", Format("%.2fx", p50), p50 <= 1.5);
     }
 }
 
@@ -312,7 +312,7 @@ std::string SummaryTable(const Config& c, const RunInfo& info) {
                   "each RET, %ld each (ratio: rate against raw)",
                   c.drivenCommands * c.rounds),
            "viewer.raw", "raw socket answer loop", "viewer.bridge", "LvConnectA callback",
-           "viewer-initiated commands answered by a callback", 0.5, "", "", " (aim: 0.85x)");
+           "viewer's commands, callbacks", 0.5, "", "", " (aim 0.85x)");
     LargeResponses(t, goals, c);
     Cycles(t, goals,
            Format("4. Server mode: petitions polled, read and answered (LvAvailableBytes, "

@@ -137,7 +137,12 @@ std::int32_t LinkReader::WaitForReturn(std::uint64_t link) {
     bool holding = false;
     for (;;) {
         if (responses_->TryClaim(link, code)) break;
-        if (!holding) holding = TryTake();
+        if (!holding) {
+            // The thread that read before may have posted the RET frame just
+            // now, before it left the turn: look at the slot again first.
+            holding = TryTake();
+            if (holding) continue;
+        }
         if (holding) {
             Message message;
             Got got = ReadOne(link, message, true);
