@@ -12,6 +12,7 @@
 #include "launch/running_viewer.h"
 #include "platform/sync.h"
 #include "support/raw_socket.h"
+#include "support/wait.h"
 
 namespace lv::test {
 namespace {
@@ -20,15 +21,24 @@ using bridge::Channel;
 using Results = std::vector<LvResult>;
 using Pauses = std::vector<unsigned>;
 
-// The viewer begins to listen some 2.2 s after it starts (plus its own start-up time,
-// longer under Wine): between the third attempt (at 2 s) and the fourth (at 3 s), with room
-// on both sides. Attempts 1 to 3 fail, each followed by a pause, and the fourth gets through.
-// Asked again while connected, the launch makes no attempt and starts nothing.
+// The started viewer listens when the test lets it, during the third pause, and the test
+// goes on once it listens: attempts 1 to 3 find nobody, each followed by a pause, and the
+// fourth gets through. Asked again while connected, the launch makes no attempt and starts
+// nothing.
 TEST_F(LaunchTest, StartsTheViewerAndConnectsOnceItListens) {
     RegisterCompact(viewer_);
     ASSERT_EQ(CountProcessesOf(viewer_), 0);
+    const std::string gate = dir_.File("listen-now");
+    const std::string ready = dir_.File("listening");
+    bool listening = false;
+    OnPause() = [&](std::size_t pause) {
+        if (pause != 3) return;
+        listening =
+            WriteWholeFile(gate, "") && WaitUntil([&] { return std::filesystem::exists(ready); });
+    };
 
-    EXPECT_EQ(Launch(1001, "--listen-delay-ms 2200"), bridge::Ok);
+    EXPECT_EQ(Launch(1001, "--listen-when " + gate + " --ready-file " + ready), bridge::Ok);
+    EXPECT_TRUE(listening);
     EXPECT_EQ(Recorded().results, (Results{-5, -5, -5, 0}));
     EXPECT_EQ(Recorded().pauses, (Pauses{1000, 1000, 1000}));
     EXPECT_TRUE(Channel().IsConnected());
@@ -148,12 +158,20 @@ TEST_F(LaunchTest, StartLockIsKeptWhileTheAttemptsAfterAStartRun) {
     RegisterCompact(viewer_);
     const bridge::ConnectSteps probing{ProbingConnect, CountedSteps().pause};
     LockFreeAtAttempts().clear();
+    const std::string gate = dir_.File("listen-now");
+    const std::string ready = dir_.File("listening");
+    OnPause() = [&](std::size_t) {
+        WriteWholeFile(gate, "");
+        WaitUntil([&] { return std::filesystem::exists(ready); });
+    };
     {
-        ScopedEnvironment args("VIEWER_SIM_ARGS", "--listen-delay-ms 1500");
+        ScopedEnvironment args("VIEWER_SIM_ARGS",
+                               "--listen-when " + gate + " --ready-file " + ready);
         EXPECT_EQ(bridge::LaunchAndConnect(1001, "127.0.0.1", kPort, nullptr, nullptr, probing),
                   bridge::Ok);
     }
-    ASSERT_GE(Recorded().results.size(), 2u);
+    OnPause() = nullptr;
+    EXPECT_EQ(Recorded().results, (Results{-5, 0}));
     EXPECT_EQ(LockFreeAtAttempts(), std::vector<bool>(Recorded().results.size(), false));
     EXPECT_TRUE(StartLockIsFree());
 
