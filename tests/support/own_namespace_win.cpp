@@ -19,8 +19,8 @@ bool UseOwnLaunchLock(std::string&) {
 }
 
 // Sockets under Wine belong to the prefix's wineserver, which other programs share: a
-// namespace of this process's own would not hold them. A run that needs one starts the
-// program in a prefix of its own inside a new namespace (tests/support/isolate).
+// namespace of this process's own would not hold them. ctest starts the programs that
+// need one in a prefix of their own inside a new namespace (tests/support/isolate).
 bool UseOwnNetwork(std::string& why) {
     why = "not from inside a Windows program";
     return false;
