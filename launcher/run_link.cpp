@@ -59,6 +59,9 @@ ExitStatus RunLink(int argc, const char* const* argv, const BridgeCalls& bridge,
                                                        &OnViewerCommand, &OnConnectionLost);
     Note(log, "launch and connect to " + std::string(kViewerHost) + ":" +
                   std::to_string(kViewerPort) + ": " + CodeAndText(connected));
+    if (connected != LV_OK && log != nullptr && bridge.reportListener != nullptr) {
+        bridge.reportListener(kViewerHost, kViewerPort, *log);
+    }
 
     bool allDelivered = true;
     if (connected == LV_OK && quotable) {

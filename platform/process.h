@@ -14,11 +14,12 @@ inline void UpperCaseInPlace(char* buffer, std::size_t length) {
     }
 }
 
-// True when some running process was started from the executable file at `path`. Both
+// True when some running process of the caller's user (Windows: its token's user and
+// session are the caller's) was started from the executable file at `path`. Both
 // sides are compared upper-cased, as long paths on Windows (see platform/win/process_search.h)
 // and as canonical paths elsewhere (the wanted path through realpath, each process's
 // executable through /proc/<pid>/exe). A path that does not name an existing file matches
-// no process; processes whose executable cannot be read (another user's) do not match.
+// no process; processes whose executable or owner cannot be read do not match.
 bool IsExecutableRunning(const char* path);
 
 // Starts exactly the executable file at `path` (it is not searched for, and a path with

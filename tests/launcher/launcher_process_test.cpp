@@ -429,12 +429,12 @@ TEST_F(LauncherProcessTest, TalkingPeerThatNeverAnswersMeetsTheCap) {
 }
 
 #ifdef LV_PAST_OLD_DEADLINE_CASE
-// With the default limits, an answer that comes later than the whole run once could
-// take (30 s) from a viewer that talks meanwhile still gets MOVE_TO.
-TEST_F(LauncherProcessTest, AnswerAfterThirtySecondsGetsMoveToWithTheDefaults) {
+// With the default limits (the cap only), a viewer that says nothing for 35 s while it
+// loads the scenario, and then answers, still gets MOVE_TO: an honest slow load is not
+// cut by a silence limit nobody asked for.
+TEST_F(LauncherProcessTest, AnswerAfterThirtyFiveSilentSecondsGetsMoveToWithTheDefaults) {
     RegisterCompact(viewer_);
-    StartOwnViewer("3333", {"--answer-delay-ms", "33000", "--delay-only", "OPEN_SCENARIO",
-                            "--talk-every-ms", "10000"});
+    StartOwnViewer("3333", {"--answer-delay-ms", "35000", "--delay-only", "OPEN_SCENARIO"});
     EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged()), launcher::kDelivered) << LauncherLogText();
     ASSERT_TRUE(WaitForDisconnects(OwnLog(), 1)) << ReadWholeFile(OwnLog()).value_or("(no log)");
     const std::vector<std::vector<Command>> expected = {{kSpecOpen, kSpecMove}};
