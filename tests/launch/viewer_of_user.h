@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ViewerCommand {
     std::string name;
     std::string args;
     bool operator==(const ViewerCommand&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const ViewerCommand& c) {
+        return out << c.name << "(" << c.args << ")";
+    }
 };
 
 class ViewerOfUser {
