@@ -53,7 +53,9 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
             platform::LockGuard serialized(LinkLock());
             Channel().CloseConnection();
         }
-        if (!platform::StartExecutable(executable.c_str())) return CannotCreateProcess;
+        if (!platform::StartExecutable(executable.c_str(), executable != chosen.path)) {
+            return CannotCreateProcess;
+        }
         // The lock stays while the attempts run: a launch waiting for it then finds the
         // viewer listening (or at least running), not a process that may not show in the
         // scan yet or a stub that has handed over to the real viewer. The attempts
