@@ -227,12 +227,13 @@ TEST_F(LauncherProcessTest, RunningViewerReceivesExactlyTheLinksCommands) {
          {{"MOVE_TO", "33, 'L', 0.000, 10000005.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}},
          true,
          launcher::kBadLink},
-        // Control bytes in the path: no OPEN_SCENARIO (no command smuggled in), MOVE_TO goes.
+        // Line feeds in the path: no OPEN_SCENARIO (no command smuggled in), MOVE_TO goes.
         {{"lwtp://a)\nEXE EVIL(x)\n?x=1e400&targetx=-0&targety=5"},
          {{"MOVE_TO", "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}},
          true,
          launcher::kBadLink},
-        {{"lwtp://a\x1b\x7f"}, {}, true, launcher::kBadLink},
+        // Other control bytes end nothing: the path goes as it is.
+        {{"lwtp://a\x1b\x7f"}, {{"OPEN_SCENARIO", "'lvtp://a\x1b\x7f'"}}, true},
         {{"a?b?c"}, {{"OPEN_SCENARIO", "'a'"}, {"MOVE_TO", defaults}}, true},
         {{"lwtp://d/x y.lws?&&&"},
          {{"OPEN_SCENARIO", "'lvtp://d/x y.lws'"}, {"MOVE_TO", defaults}},
