@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <winsock2.h>
 
+#include <algorithm>
+
 #include "platform/peer_owner.h"
 #include "tcp_owner_table.h"
+#include "wine_tcp_owner.h"
 
 namespace lv::platform::net {
 namespace {
+
+constexpr std::uint32_t kNoOwner = 0;  // Wine's rows; no live connection on Windows
 
 bool EndOf(SocketHandle s, bool peer, TcpEnd& end) {
     sockaddr_in sa{};
@@ -23,12 +28,27 @@ bool EndOf(SocketHandle s, bool peer, TcpEnd& end) {
 bool PeerIsOurOwn(SocketHandle s) {
     TcpEnd ours, theirs;
     if (!EndOf(s, false, ours) || !EndOf(s, true, theirs)) return false;
-    return ConnectionPeerIsOurs(ReadOwnedTcpRows(false), theirs, ours, OwnIdentity(),
-                                IdentityOfProcess);
+    const std::vector<TcpRow> rows = ReadOwnedTcpRows(false);
+    if (OwnerOfConnection(rows, theirs, ours) == kNoOwner && UnderWine()) {
+        const std::optional<UnixTcpView> unix = ReadUnixTcpView();
+        return unix && OwnerOfConnection(unix->rows, theirs, ours) == unix->uid;
+    }
+    return ConnectionPeerIsOurs(rows, theirs, ours, OwnIdentity(), IdentityOfProcess);
 }
 
 bool ListenerOfAnotherUser(std::uint16_t port) {
-    return ListenersAreOthers(ReadOwnedTcpRows(true), port, OwnIdentity(), IdentityOfProcess);
+    const std::vector<TcpRow> rows = ReadOwnedTcpRows(true);
+    const std::vector<std::uint32_t> owners = ListenerOwners(rows, port);
+    if (!owners.empty() && UnderWine() &&
+        std::all_of(owners.begin(), owners.end(),
+                    [](std::uint32_t id) { return id == kNoOwner; })) {
+        const std::optional<UnixTcpView> unix = ReadUnixTcpView();
+        if (!unix) return false;
+        const std::vector<std::uint32_t> uids = ListenerOwners(unix->rows, port);
+        return !uids.empty() && std::none_of(uids.begin(), uids.end(),
+                                             [&](std::uint32_t uid) { return uid == unix->uid; });
+    }
+    return ListenersAreOthers(rows, port, OwnIdentity(), IdentityOfProcess);
 }
 
 }  // namespace lv::platform::net

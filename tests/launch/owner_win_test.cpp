@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Windows: who owns the other end of a loopback connection. The look-up runs for real on
 // a connection of our own (GetExtendedTcpTable finds its other end with our process id,
-// whose token user and session are ours); the decision for rows of another user, another
+// whose token user and session are ours; under Wine, whose table has no owners, the Unix
+// table has our uid there); the decision for rows of another user, another
 // session or a process that cannot be opened is tried where the table's rows come in.
 #include <winsock2.h>
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include "platform/peer_owner.h"
 #include "platform/win/process_identity.h"
 #include "platform/win/tcp_owner_table.h"
+#include "platform/win/wine_tcp_owner.h"
 #include "support/raw_socket.h"
 
 namespace lv::test {
@@ -38,18 +40,26 @@ TEST(PeerOwnerWin, OwnConnectionsOtherEndIsThisProcessOfOurUser) {
     const std::optional<std::uint32_t> owner =
         OwnerOfConnection(ReadOwnedTcpRows(false), theirs, ours);
     ASSERT_TRUE(owner.has_value()) << "no row for the other end of our connection";
-    EXPECT_EQ(*owner, GetCurrentProcessId());
-
+    const std::vector<std::uint32_t> listeners =
+        ListenerOwners(ReadOwnedTcpRows(true), server.Port());
+    ASSERT_EQ(listeners.size(), 1u);
     const ProcessIdentity own = OwnIdentity();
     ASSERT_TRUE(own.known);
     EXPECT_TRUE(IsValidSid(const_cast<std::uint8_t*>(own.userSid.data())));
-    EXPECT_TRUE(SameOwner(IdentityOfProcess(*owner), own));
+    EXPECT_TRUE(SameOwner(IdentityOfProcess(GetCurrentProcessId()), own));
+    if (UnderWine()) {
+        // Wine's table has no owners; its Unix side has them, with our uid.
+        EXPECT_EQ(*owner, 0u);
+        EXPECT_EQ(listeners[0], 0u);
+        const std::optional<UnixTcpView> unix = ReadUnixTcpView();
+        ASSERT_TRUE(unix.has_value()) << "the Unix table cannot be read (Wine's unix path prefix)";
+        EXPECT_EQ(OwnerOfConnection(unix->rows, theirs, ours), unix->uid);
+        EXPECT_EQ(ListenerOwners(unix->rows, server.Port()), std::vector<std::uint32_t>{unix->uid});
+    } else {
+        EXPECT_EQ(*owner, GetCurrentProcessId());
+        EXPECT_EQ(listeners[0], GetCurrentProcessId());
+    }
     EXPECT_TRUE(PeerIsOurOwn(mine.Handle()));
-
-    const std::vector<std::uint32_t> listeners =
-        ListenerOwners(ReadOwnedTcpRows(true), server.Port());
-    EXPECT_NE(std::find(listeners.begin(), listeners.end(), GetCurrentProcessId()),
-              listeners.end());
     EXPECT_FALSE(ListenerOfAnotherUser(server.Port()));
 }
 
