@@ -31,7 +31,7 @@ bool PeerIsOurOwn(SocketHandle s) {
     const std::vector<TcpRow> rows = ReadOwnedTcpRows(false);
     if (OwnerOfConnection(rows, theirs, ours) == kNoOwner && UnderWine()) {
         const std::optional<UnixTcpView> unix = ReadUnixTcpView();
-        return unix && OwnerOfConnection(unix->rows, theirs, ours) == unix->uid;
+        return unix && UnixPeerIsOurs(*unix, theirs, ours);
     }
     return ConnectionPeerIsOurs(rows, theirs, ours, OwnIdentity(), IdentityOfProcess);
 }
@@ -43,10 +43,7 @@ bool ListenerOfAnotherUser(std::uint16_t port) {
         std::all_of(owners.begin(), owners.end(),
                     [](std::uint32_t id) { return id == kNoOwner; })) {
         const std::optional<UnixTcpView> unix = ReadUnixTcpView();
-        if (!unix) return false;
-        const std::vector<std::uint32_t> uids = ListenerOwners(unix->rows, port);
-        return !uids.empty() && std::none_of(uids.begin(), uids.end(),
-                                             [&](std::uint32_t uid) { return uid == unix->uid; });
+        return unix && UnixListenersAreOthers(*unix, port);
     }
     return ListenersAreOthers(rows, port, OwnIdentity(), IdentityOfProcess);
 }

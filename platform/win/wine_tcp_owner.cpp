@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -65,6 +66,16 @@ std::optional<UnixTcpView> ReadUnixTcpView() {
         view.rows.insert(view.rows.end(), more.begin(), more.end());
     }
     return view;
+}
+
+bool UnixPeerIsOurs(const UnixTcpView& view, const TcpEnd& theirs, const TcpEnd& ours) {
+    return OwnerOfConnection(view.rows, theirs, ours) == view.uid;
+}
+
+bool UnixListenersAreOthers(const UnixTcpView& view, std::uint16_t port) {
+    const std::vector<std::uint32_t> uids = ListenerOwners(view.rows, port);
+    return !uids.empty() && std::none_of(uids.begin(), uids.end(),
+                                         [&](std::uint32_t uid) { return uid == view.uid; });
 }
 
 }  // namespace lv::platform::net

@@ -24,4 +24,10 @@ struct UnixTcpView {
 // Nothing when the tables or the uid cannot be read.
 std::optional<UnixTcpView> ReadUnixTcpView();
 
+// The decisions of platform/peer_owner.h made on the Unix side: the row whose local end
+// is `theirs` and remote end `ours` has our uid; some listener takes 127.0.0.1:`port`
+// and none of them has our uid.
+bool UnixPeerIsOurs(const UnixTcpView& view, const TcpEnd& theirs, const TcpEnd& ours);
+bool UnixListenersAreOthers(const UnixTcpView& view, std::uint16_t port);
+
 }  // namespace lv::platform::net

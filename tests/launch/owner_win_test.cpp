@@ -133,5 +133,27 @@ TEST(PeerOwnerWin, RowsOfAnotherUserSessionOrAnUnopenableProcessAreNotOurs) {
     EXPECT_FALSE(ListenersAreOthers({}, 3333, own, Lookup));
 }
 
+// Under Wine the Unix table's uid decides: rows as the kernel gives them, our uid 1000.
+TEST(PeerOwnerWin, UnderWineTheUnixUidDecides) {
+    const TcpEnd theirs = V4End(kLoopback, 3333);
+    const TcpEnd ours = V4End(kLoopback, 50000);
+    for (std::uint32_t uid : {1000u, 1001u, 0u}) {
+        SCOPED_TRACE(uid);
+        UnixTcpView view;
+        view.uid = 1000;
+        view.rows.resize(2);
+        view.rows[0].local = theirs;
+        view.rows[0].listening = true;
+        view.rows[0].owner = uid;
+        view.rows[1].local = theirs;
+        view.rows[1].remote = ours;
+        view.rows[1].owner = uid;
+        EXPECT_EQ(UnixPeerIsOurs(view, theirs, ours), uid == 1000);
+        EXPECT_FALSE(UnixPeerIsOurs(view, ours, theirs));
+        EXPECT_EQ(UnixListenersAreOthers(view, 3333), uid != 1000);
+        EXPECT_FALSE(UnixListenersAreOthers(view, 3334));
+    }
+}
+
 }  // namespace
 }  // namespace lv::test
