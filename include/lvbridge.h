@@ -418,7 +418,9 @@ LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
 /** @brief Sends bytes on the connection as they are, without waiting for any answer.
  *
  *  The caller writes whole frames itself (see protocol.md); an answer the peer
- *  sends becomes the last response only while a command waits for one.
+ *  sends becomes the last response only while a command waits for one. With
+ *  LV_TRACE set, each whole frame among the bytes is traced as one line, and
+ *  what is left over as one "raw" line (protocol.md).
  *  @param bytes The bytes to send.
  *  @param length Their count.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when @p bytes is NULL with a length above 0;
