@@ -34,7 +34,10 @@ if(WIN32)
         DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
     install(TARGETS LvLauncher LvSetup
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/sdk/README-Windows.txt
+    # Written with CR LF: Notepad of older Windows shows a file of bare LF as one line.
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/sdk/README-Windows.txt
+        ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt
         DESTINATION . COMPONENT Development)
 else()
     # LvSetup takes the library and LvLauncher from its own folder, and LvLauncher
