@@ -74,6 +74,9 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../Runtime/usr/${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "liblvbridge1 (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS xdg-utils)
+# The manual pages point at the link format and the protocol, in the reference
+# that liblvbridge-dev carries.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SUGGESTS liblvbridge-dev)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
 "lwtp link handler, its installer and a stand-in viewer for LvBridge
 Programs around LvBridge, the library that drives a Lumarra3D 3-D map viewer:

@@ -95,10 +95,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lvbridge.pc
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/LvBridge.cs
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lvbridge/dotnet COMPONENT Development)
 
-# The reference and the examples, beside the header that they explain. The pages
-# hold every page they link to.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/protocol.md ${PROJECT_SOURCE_DIR}/docs/links.md
-    ${PROJECT_SOURCE_DIR}/docs/browser-links.md DESTINATION ${LV_DOC_DIR} COMPONENT Development)
+# The reference (with the protocol and link documents as its pages) and the
+# examples, beside the header that they explain. The pages hold every page they
+# link to.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${LV_DOC_DIR} COMPONENT Notices)
 # The sanitizer builds are tested, never packed: they make neither.
 if(NOT LV_SANITIZE)

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # consumer_wine_test.sh <build dir> <source dir> <MinGW C compiler> <wine runner>
 # The win64 SDK as a Windows integrator gets it: the ZIP of this build, checked,
-# unpacked into a scratch folder; the C example built with MinGW against its
-# header and import library alone, then run under Wine, with the DLL beside it,
-# against the ZIP's stand-in viewer.
+# unpacked into a scratch folder; the C and C++ examples built with MinGW by the
+# very commands the examples' README in the ZIP shows, against its header and
+# import library alone, then run under Wine, with the DLL beside them, against
+# the ZIP's stand-in viewer.
 set -eu
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
@@ -27,10 +28,19 @@ sh "$SOURCE/tools/check-packages" "$archive"
 python3 -m zipfile -e "$archive" "$SCRATCH/sdk"
 SDK=$(ls -d "$SCRATCH"/sdk/lvbridge-*)
 
-echo "== c_client with MinGW against the ZIP"
+echo "== the examples built with MinGW as their README shows"
 mkdir "$SCRATCH/app"
-"$CC" -Wall -Wextra -Werror "$SDK/share/doc/lvbridge/examples/c_client.c" -I "$SDK/include" \
-    "$SDK/lib/LvBridge.lib" -o "$SCRATCH/app/c_client.exe"
+cp "$SDK"/share/doc/lvbridge/examples/*.c "$SDK"/share/doc/lvbridge/examples/*.cpp "$SCRATCH/app/"
+ln -s "$SDK" "$SCRATCH/app/sdk"
+prefix=$(basename "$CC" | sed -E 's/gcc(-[0-9.]+)?(-posix|-win32)?$//')
+sed -n "s/^    \(${prefix}g[c+][c+] .*\)$/\1/p" "$SDK/share/doc/lvbridge/examples/README.md" \
+    >"$SCRATCH/commands"
+grep -q "c_client.exe" "$SCRATCH/commands" && grep -q "cpp_client.exe" "$SCRATCH/commands" ||
+    { cat "$SCRATCH/commands"; fail "the examples' README shows no $prefix command for each client"; }
+while IFS= read -r command; do
+    echo "   $command"
+    (cd "$SCRATCH/app" && sh -c "$command") || fail "$command"
+done <"$SCRATCH/commands"
 cp "$SDK/bin/LvBridge.dll" "$SCRATCH/app/"
 
 echo "== run under Wine against lvbridge-viewer-sim.exe"
@@ -53,4 +63,21 @@ for line in "library 1.0, header 1.0.0" "response: 'hello'" \
     grep -qxF -- "$line" c.out || { cat c.out; fail "c_client output lacks: $line"; }
 done
 grep -q "ECHO" viewer.log || { cat viewer.log; fail "the viewer saw no ECHO"; }
-echo "== the C client from the win64 SDK talked to the viewer under Wine"
+
+rm -f viewer.port
+"$RUN" "$SDK/bin/lvbridge-viewer-sim.exe" --port 0 --ready-file viewer.port --log viewer-cpp.log \
+    --exit-after 1 --send "NOTIFY('ready')" --close-after 2 >/dev/null 2>&1 &
+VIEWER=$!
+i=0
+while [ ! -s viewer.port ]; do
+    i=$((i + 1)); [ $i -le 1200 ] || fail "the viewer did not listen"
+    sleep 0.1
+done
+port=$(tr -d '\r\n' <viewer.port)
+timeout 180 "$RUN" app/cpp_client.exe "$port" | tr -d '\r' >cpp.out || { cat cpp.out; fail "cpp_client"; }
+wait "$VIEWER" || true
+VIEWER=""
+for line in "viewer sent: NOTIFY('ready')" "response: 'from C++'" "link ended"; do
+    grep -qxF -- "$line" cpp.out || { cat cpp.out; fail "cpp_client output lacks: $line"; }
+done
+echo "== the C and C++ clients from the win64 SDK talked to the viewer under Wine"
