@@ -3,10 +3,10 @@
 #
 #   component Runtime     the library
 #   component Development the header, import library and .def (Windows), the
-#                         CMake package, lvbridge.pc, the reference pages and examples,
-#                         the Wireshark dissector
+#                         CMake package, lvbridge.pc, the reference pages and examples
 #   component Tools       LvLauncher, LvSetup and lvbridge-viewer-sim (the stand-in
-#                         viewer for developing against), with their manual pages
+#                         viewer for developing against), with their manual pages,
+#                         and the Wireshark dissector
 #   component Notices     the licence, for the archives (a Debian package carries it
 #                         in its copyright file instead)
 # The .deb packages are these components, one each (cmake/Debian.cmake); the archives
@@ -108,7 +108,9 @@ if(NOT LV_SANITIZE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${LV_DOC_DIR}/examples
     COMPONENT Development)
-# The Wireshark dissector of the frame protocol: users copy it into Wireshark's
-# Lua plugins folder (docs/protocol.md says where); it is not loaded from here.
+# The Wireshark dissector of the frame protocol, with the tools. From the archives
+# users copy it into Wireshark's Lua plugins folder (docs/protocol.md says
+# where); the Debian package links it into Wireshark's global one
+# (cmake/Debian.cmake).
 install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/lvbridge.lua
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lvbridge/wireshark COMPONENT Development)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lvbridge/wireshark COMPONENT Tools)
