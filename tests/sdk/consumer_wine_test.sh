@@ -45,39 +45,38 @@ cp "$SDK/bin/LvBridge.dll" "$SCRATCH/app/"
 
 echo "== run under Wine against lvbridge-viewer-sim.exe"
 cd "$SCRATCH"
-"$RUN" "$SDK/bin/lvbridge-viewer-sim.exe" --port 0 --ready-file viewer.port --log viewer.log \
-    --exit-after 1 >/dev/null 2>&1 &
-VIEWER=$!
-i=0
-while [ ! -s viewer.port ]; do
-    i=$((i + 1)); [ $i -le 1200 ] || fail "the viewer did not listen"
-    sleep 0.1
-done
-port=$(tr -d '\r\n' <viewer.port)
-timeout 180 "$RUN" app/c_client.exe "$port" | tr -d '\r' >c.out || { cat c.out; fail "c_client"; }
-wait "$VIEWER" || true
-VIEWER=""
-for line in "library 1.0, header 1.0.0" "response: 'hello'" \
+# client <name> <viewer log> [viewer flags...]: a viewer of its own for one
+# connection, the client against it; the client's output in <name>.out.
+client() {
+    name=$1 log=$2
+    shift 2
+    rm -f viewer.port
+    "$RUN" "$SDK/bin/lvbridge-viewer-sim.exe" --port 0 --ready-file viewer.port --log "$log" \
+        --exit-after 1 "$@" >/dev/null 2>&1 &
+    VIEWER=$!
+    i=0
+    while [ ! -s viewer.port ]; do
+        i=$((i + 1)); [ $i -le 1200 ] || fail "the viewer did not listen"
+        sleep 0.1
+    done
+    port=$(tr -d '\r\n' <viewer.port)
+    timeout 180 "$RUN" "app/$name.exe" "$port" | tr -d '\r' >"$name.out" ||
+        { cat "$name.out"; fail "$name"; }
+    wait "$VIEWER" || true
+    VIEWER=""
+}
+expect() {  # expect <name> <line>...: each line is in <name>.out
+    name=$1
+    shift
+    for line in "$@"; do
+        grep -qxF -- "$line" "$name.out" || { cat "$name.out"; fail "$name output lacks: $line"; }
+    done
+}
+client c_client viewer.log
+expect c_client "library 1.0, header 1.0.0" "response: 'hello'" \
     "viewer error 1: Unknown command: NO_SUCH_COMMAND" "text of 1: Unknown command" \
-    "after disconnect: -3 Not connected"; do
-    grep -qxF -- "$line" c.out || { cat c.out; fail "c_client output lacks: $line"; }
-done
+    "after disconnect: -3 Not connected"
 grep -q "ECHO" viewer.log || { cat viewer.log; fail "the viewer saw no ECHO"; }
-
-rm -f viewer.port
-"$RUN" "$SDK/bin/lvbridge-viewer-sim.exe" --port 0 --ready-file viewer.port --log viewer-cpp.log \
-    --exit-after 1 --send "NOTIFY('ready')" --close-after 2 >/dev/null 2>&1 &
-VIEWER=$!
-i=0
-while [ ! -s viewer.port ]; do
-    i=$((i + 1)); [ $i -le 1200 ] || fail "the viewer did not listen"
-    sleep 0.1
-done
-port=$(tr -d '\r\n' <viewer.port)
-timeout 180 "$RUN" app/cpp_client.exe "$port" | tr -d '\r' >cpp.out || { cat cpp.out; fail "cpp_client"; }
-wait "$VIEWER" || true
-VIEWER=""
-for line in "viewer sent: NOTIFY('ready')" "response: 'from C++'" "link ended"; do
-    grep -qxF -- "$line" cpp.out || { cat cpp.out; fail "cpp_client output lacks: $line"; }
-done
+client cpp_client viewer-cpp.log --send "NOTIFY('ready')" --close-after 2
+expect cpp_client "viewer sent: NOTIFY('ready')" "response: 'from C++'" "link ended"
 echo "== the C and C++ clients from the win64 SDK talked to the viewer under Wine"
