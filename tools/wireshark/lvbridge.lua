@@ -22,8 +22,10 @@
 -- A frame that the capture ends inside of: with Wireshark's default TCP
 -- reassembly the segments that hold its start wait for the rest, which never
 -- comes; they stay "TCP segment of a reassembled PDU" and no frame, no error
--- is shown for them. A Lua dissector is not handed those segments again once
--- the capture has been read (not even in a second pass), so it cannot mark them.
+-- is shown for them. When a segment leaves a frame incomplete, a dissector
+-- cannot tell whether later packets bring the rest: Wireshark's Lua interface
+-- has no event for the end of a capture, and TCP keeps such segments to itself
+-- in a second pass. So they cannot be marked.
 -- With reassembly off (tshark -o tcp.desegment_tcp_streams:FALSE; in Wireshark
 -- Preferences > Protocols > TCP, "Allow subdissector to reassemble TCP
 -- streams") each segment is decoded as it is, and such a frame shows the
