@@ -16,8 +16,15 @@ extern "C" {
 
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint32_t reserved,
                                           LvCommandCallback onCommand, LvBrokenCallback onBroken) {
-    // A connect inside a callback would have to wait for the thread it runs on.
-    if (OnDispatcherThread()) return CalledFromCallback;
+    // Inside a callback the link's lock is not taken (a disconnect holding it
+    // waits for this very thread): the checks are made without it, and the step
+    // that joins and starts the threads, which would wait for this thread, is refused.
+    if (OnDispatcherThread()) {
+        if (Channel().IsConnected()) return SocketAlreadyConnected;
+        EmptyVersionCache();
+        if (reserved != 0) return InvalidParameter;
+        return UnsupportedMode;
+    }
     lv::platform::LockGuard serialized(LinkLock());
     if (Channel().IsConnected()) return SocketAlreadyConnected;
     EmptyVersionCache();

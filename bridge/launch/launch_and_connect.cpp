@@ -27,9 +27,13 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
     // lock that cannot be had in time (a stuck holder) does not stop the launch.
     platform::MachineLock starting;
     starting.Acquire(kViewerStartLockName, kViewerStartLockWaitMs);
+    // Inside a callback no connect can be made (it would start threads beside the
+    // one it runs on): once one is needed, nothing is closed or started for it.
+    const bool inCallback = OnDispatcherThread();
     if (IsViewerRunning(chosen.path.c_str())) {
         starting.Release();
     } else {
+        if (inCallback) return UnsupportedMode;
         Channel().CloseConnection();
         if (!platform::StartExecutable(chosen.path.c_str())) return CannotCreateProcess;
         // The lock stays while the attempts run: a launch waiting for it then finds the
@@ -40,6 +44,7 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
 
     std::int32_t result = Ok;
     bool established = Channel().IsConnected();
+    if (!established && inCallback) return UnsupportedMode;
     for (int attempt = 1; !established && attempt <= kConnectAttempts; ++attempt) {
         result = steps.connect(host, port, 0, onCommand, onBroken);
         established = result == Ok;
@@ -54,8 +59,6 @@ extern "C" LVBRIDGE_EXPORT LvResult LVAPI LvLaunchAndConnect(int32_t productId, 
                                                              uint32_t port,
                                                              LvCommandCallback onCommand,
                                                              LvBrokenCallback onBroken) {
-    // Refused before anything is started: the connect it ends with would be.
-    if (lv::bridge::OnDispatcherThread()) return lv::bridge::CalledFromCallback;
     return lv::bridge::LaunchAndConnect(productId, host, port, onCommand, onBroken,
                                         lv::bridge::DefaultConnectSteps());
 }

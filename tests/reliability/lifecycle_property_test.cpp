@@ -9,11 +9,12 @@
 // are checked:
 // - a command of ours is answered by a RET frame of its own link, or fails with
 //   -3 or -6; the last response is always one whole answer;
-// - no command of one link is seen on another (callbacks, LvRecvCmd, petitions),
-//   and those of a link come in order, each once;
+// - no command of one link is seen on another (callbacks, petitions), and those
+//   of a link come in order, each once; commands kept for LvRecvCmd in client
+//   mode stay across reconnects, in the order of their links;
 // - no callback runs after LvDisconnect returned; every link reports its end once;
-// - a connect inside a callback is refused with -21; of two racing connects at
-//   most one succeeds;
+// - a connect inside a callback gives -20 on an open link and is refused with -4
+//   otherwise; of two racing connects at most one succeeds;
 // - at the end, descriptors and threads are back to their count (linux).
 // The seed is printed; LV_RELIABILITY_SEED=<seed> replays the same steps.
 #include <gtest/gtest.h>
@@ -130,6 +131,7 @@ struct ClientWorld {
     std::atomic<int> commandCalls{0};
     std::mutex mutex;
     std::map<std::uint64_t, std::int64_t> lastSeq;  // per link: last command seen
+    std::uint64_t lastKeptLink = 0;                 // link of the last command LvRecvCmd gave
     std::uint16_t port = 0;
 } client;
 
@@ -144,12 +146,21 @@ void SawPeerCommand(const char* args, const char* where, std::uint64_t* linkOut,
     }
     *linkOut = link;
     *actionOut = action;
-    if (link < client.oldest.load() || link > client.begun.load()) {
+    const bool kept = std::strcmp(where, "LvRecvCmd") == 0;
+    // Kept commands (answered "OK" on their own link) stay across reconnects.
+    if ((!kept && link < client.oldest.load()) || link > client.begun.load()) {
         findings.Fault(std::string(where) + ": command of link " + std::to_string(link) +
                        " while links " + std::to_string(client.oldest.load()) + ".." +
                        std::to_string(client.begun.load()) + " may deliver");
     }
     std::lock_guard<std::mutex> g(client.mutex);
+    if (kept) {
+        if (link < client.lastKeptLink) {
+            findings.Fault("LvRecvCmd: command of link " + std::to_string(link) + " after one of link " +
+                           std::to_string(client.lastKeptLink));
+        }
+        client.lastKeptLink = link;
+    }
     auto [it, fresh] = client.lastSeq.emplace(link, -1);
     // Callbacks see every command in order; kept commands may have lost their
     // oldest at the bound, but never come twice or backwards.
@@ -175,12 +186,13 @@ int32_t LVAPI ClientCommand(const char* name, const char* args, LvCommandReply* 
             CheckCommand(LvSendCmdA("C", Token(id).c_str()), link, link, "callback");
             break;
         }
-        case 2: {  // reconnect from inside: refused
+        case 2: {  // reconnect from inside: -20 while the link is open, else refused
             LvResult r = LvConnectA("127.0.0.1", client.port, 0, &ClientCommand, nullptr);
-            if (r != LV_CALLED_FROM_CALLBACK)
+            if (r != LV_SOCKET_ALREADY_CONNECTED && r != LV_UNSUPPORTED_MODE)
                 findings.Fault("LvConnectA inside a callback gave " + std::to_string(r));
+            // Client mode has no listening socket.
             r = LvAccept();
-            if (r != LV_CALLED_FROM_CALLBACK)
+            if (r != LV_HOST_NOT_FOUND)
                 findings.Fault("LvAccept inside a callback gave " + std::to_string(r));
             break;
         }
@@ -198,9 +210,10 @@ int32_t LVAPI ClientCommand(const char* name, const char* args, LvCommandReply* 
 void LVAPI ClientBroken() {
     ++client.inCallback;
     if (!client.callbacksAllowed) findings.Fault("broken callback after LvDisconnect returned");
-    // A reconnect from here is the common mistake: refused, nothing changes.
+    // A reconnect from here is the common mistake: refused, nothing changes (the
+    // link has ended; no other begins before this callback has returned).
     LvResult r = LvConnectA("127.0.0.1", client.port, 0, &ClientCommand, &ClientBroken);
-    if (r != LV_CALLED_FROM_CALLBACK)
+    if (r != LV_UNSUPPORTED_MODE)
         findings.Fault("LvConnectA in the broken callback gave " + std::to_string(r));
     ++client.brokenCalls;
     --client.inCallback;
