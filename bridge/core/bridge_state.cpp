@@ -25,6 +25,8 @@ struct BridgeObjects {
     platform::Lock linkLock;
 
     ~BridgeObjects() {
+        // A connect in progress on another thread ends at once.
+        channel.CancelConnect();
         // Unloading with a live connection: close it first, so that both threads
         // end, and wait for them before anything they use goes away.
         channel.CloseConnection();

@@ -59,9 +59,13 @@ LVBRIDGE_EXPORT LvResult LVAPI LvDisconnect(void) {
         Channel().CloseConnection();
         return Ok;
     }
+    // A connect in progress holds the link's lock through its TCP connect: it is
+    // ended first, so that the disconnect never waits for a peer that does not answer.
+    Channel().CancelConnect();
     // Also when the link has ended already: its callbacks may still run, and once
     // this returns none does (the library may be unloaded then).
     lv::platform::LockGuard serialized(LinkLock());
+    Channel().AllowConnect();
     CloseAndJoin();
     return Ok;
 }

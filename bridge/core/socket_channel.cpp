@@ -127,7 +127,7 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
     if (!IsDottedAddress(host, address) && !net::LookupByName(host, address)) return HostNotFound;
     net::SocketHandle s = net::CreateTcpSocket();
     if (s == net::kInvalidSocket) return HostNotFound;
-    if (!net::Connect(s, address, port)) {
+    if (!net::Connect(s, address, port, &connectCancel_)) {
         net::Close(s);
         return HostNotFound;
     }
@@ -135,6 +135,11 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
     stageBegin_ = stageEnd_ = 0;
     InstallConnection(s);
     return Ok;
+}
+
+void SocketChannel::CancelConnect() {
+    ++connectCancels_;
+    connectCancel_.Set();
 }
 
 net::SocketHandle SocketChannel::Listen(std::uint16_t port) {

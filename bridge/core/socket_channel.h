@@ -36,6 +36,12 @@ public:
     // Releases a socket that CloseConnection ended. Called by the reader as it
     // ends, and before a new connection is opened or accepted.
     void ReleaseClosedSocket();
+    // Ends a connect in progress on another thread at once (its Open gives -5),
+    // and every one begun until AllowConnect: LvDisconnect and the unload.
+    void CancelConnect();
+    void AllowConnect() { connectCancel_.Reset(); }
+    // How many times CancelConnect was called: a run of attempts ends when it changes.
+    std::uint64_t ConnectCancels() const { return connectCancels_.load(); }
     // Released by every close of the connection (a reader waiting for room in
     // the dispatcher's queue wakes up to it).
     void SetCloseSignal(platform::Semaphore* signal) { closeSignal_ = signal; }
@@ -84,6 +90,8 @@ private:
     platform::Lock closeLock_;  // taken after sendLock_ when both are held
     platform::Semaphore* closeSignal_ = nullptr;
     bool netStarted_ = false;
+    net::ConnectCancel connectCancel_;
+    std::atomic<std::uint64_t> connectCancels_{0};
 
     // Bytes taken off the socket ahead of the frame reader, so that one receive
     // call usually brings a whole frame (or several).

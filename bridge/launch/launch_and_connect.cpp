@@ -43,11 +43,16 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
     }
 
     std::int32_t result = Ok;
+    // A disconnect (or the unload) meanwhile ends the attempts: it ends the one
+    // that runs, and no other follows.
+    const std::uint64_t cancels = Channel().ConnectCancels();
     bool established = Channel().IsConnected();
     if (!established && inCallback) return UnsupportedMode;
     for (int attempt = 1; !established && attempt <= kConnectAttempts; ++attempt) {
+        if (attempt > 1 && Channel().ConnectCancels() != cancels) break;
         result = steps.connect(host, port, 0, onCommand, onBroken);
         established = result == Ok;
+        if (!established && Channel().ConnectCancels() != cancels) break;
         if (!established) steps.pause(kConnectPauseMs);
     }
     return result;

@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,17 +80,73 @@ SocketHandle CreateTcpSocket() {
     return fd;
 }
 
-bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port) {
+ConnectCancel::ConnectCancel() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wait_ = fds[0];
+        signal_ = fds[1];
+    }
+}
+
+ConnectCancel::~ConnectCancel() {
+    if (wait_ >= 0) close(static_cast<int>(wait_));
+    if (signal_ >= 0) close(static_cast<int>(signal_));
+}
+
+void ConnectCancel::Set() {
+    set_.store(true);
+    char byte = 1;
+    // A full pipe has a byte waiting already.
+    if (signal_ >= 0 && write(static_cast<int>(signal_), &byte, 1) < 0) {
+    }
+}
+
+void ConnectCancel::Reset() {
+    set_.store(false);
+    char bytes[64];
+    while (wait_ >= 0 && read(static_cast<int>(wait_), bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port,
+             const ConnectCancel* cancel) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     std::memcpy(&sa.sin_addr, address, 4);
+    if (cancel != nullptr) {
+        if (cancel->IsSet() || cancel->WaitHandle() < 0) {
+            lastError = NetError::Other;
+            return false;
+        }
+        // Waited for beside the cancel pipe, not inside connect().
+        SetNonBlocking(s, true);
+    }
     int r;
     do {
         r = connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) Fail();
-    return r == 0;
+    } while (r != 0 && errno == EINTR && cancel == nullptr);
+    bool connected = r == 0;
+    if (!connected && cancel != nullptr && (errno == EINPROGRESS || errno == EINTR)) {
+        pollfd waits[2] = {{Fd(s), POLLOUT, 0},
+                           {static_cast<int>(cancel->WaitHandle()), POLLIN, 0}};
+        int n;
+        do {
+            n = poll(waits, 2, -1);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0 && waits[1].revents == 0 && !cancel->IsSet()) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (getsockopt(Fd(s), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+            connected = error == 0;
+            errno = error;
+        } else {
+            errno = ECANCELED;
+        }
+    }
+    if (!connected) Fail();
+    if (cancel != nullptr) SetNonBlocking(s, false);
+    return connected;
 }
 
 bool BindLoopback(SocketHandle s, std::uint16_t port) {

@@ -82,16 +82,75 @@ SocketHandle CreateTcpSocket() {
     return static_cast<SocketHandle>(s);
 }
 
-bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port) {
+ConnectCancel::ConnectCancel() {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (event != nullptr) wait_ = reinterpret_cast<std::intptr_t>(event);
+}
+
+ConnectCancel::~ConnectCancel() {
+    if (wait_ != -1) CloseHandle(reinterpret_cast<HANDLE>(wait_));
+}
+
+void ConnectCancel::Set() {
+    set_.store(true);
+    if (wait_ != -1) SetEvent(reinterpret_cast<HANDLE>(wait_));
+}
+
+void ConnectCancel::Reset() {
+    set_.store(false);
+    if (wait_ != -1) ResetEvent(reinterpret_cast<HANDLE>(wait_));
+}
+
+bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port,
+             const ConnectCancel* cancel) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     std::memcpy(&sa.sin_addr, address, 4);
-    if (connect(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    if (cancel == nullptr) {
+        if (connect(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            Fail();
+            return false;
+        }
+        return true;
+    }
+    if (cancel->IsSet() || cancel->WaitHandle() == -1) {
+        lastError = NetError::Other;
+        return false;
+    }
+    // The socket signals its connect on an event (which makes it non-blocking),
+    // waited for beside the cancel event.
+    WSAEVENT connected = WSACreateEvent();
+    if (connected == WSA_INVALID_EVENT) {
         Fail();
         return false;
     }
-    return true;
+    bool ok = false;
+    int error = 0;
+    if (WSAEventSelect(Sock(s), connected, FD_CONNECT) != 0) {
+        error = WSAGetLastError();
+    } else if (connect(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+        ok = true;
+    } else if ((error = WSAGetLastError()) == WSAEWOULDBLOCK) {
+        HANDLE waits[2] = {connected, reinterpret_cast<HANDLE>(cancel->WaitHandle())};
+        DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        WSANETWORKEVENTS events{};
+        if (which == WAIT_OBJECT_0 && !cancel->IsSet() &&
+            WSAEnumNetworkEvents(Sock(s), connected, &events) == 0 &&
+            (events.lNetworkEvents & FD_CONNECT) != 0) {
+            error = events.iErrorCode[FD_CONNECT_BIT];
+            ok = error == 0;
+        } else {
+            error = WSAECONNABORTED;
+        }
+    }
+    // Back to a plain blocking socket.
+    WSAEventSelect(Sock(s), nullptr, 0);
+    u_long blocking = 0;
+    ioctlsocket(Sock(s), FIONBIO, &blocking);
+    WSACloseEvent(connected);
+    if (!ok) lastError = MapWsa(error);
+    return ok;
 }
 
 bool BindLoopback(SocketHandle s, std::uint16_t port) {

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// LvDisconnect from another thread while LvConnectA waits for a peer that does
+// not answer its handshake (a listener whose accept queue is full): the connect
+// ends at once with -5, the disconnect returns, and a connect after it works.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <iostream>
+
+#include "lvbridge.h"
+#include "reliability/reliability.h"
+#include "support/full_listener.h"
+
+namespace lv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST(ConnectInterrupt, DisconnectEndsAConnectThatWaitsForItsHandshake) {
+    const int rounds = Rounds(5, 2);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        FullListener full;
+        ASSERT_TRUE(full.Open()) << "the listener's queue never filled";
+        auto connect = std::async(std::launch::async, [&] {
+            return LvConnectA("127.0.0.1", full.Port(), 0, nullptr, nullptr);
+        });
+        // The library's handshake is on its way and gets no answer.
+        ASSERT_TRUE(WaitUntil([&] { return full.SomeoneElseConnecting(); }));
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(LvDisconnect(), LV_OK);
+        const long long disconnectMs = MsSince(start);
+        // Without the interruption both wait for the system's SYN retries
+        // (minutes); the bound only keeps a faulty library from hanging the test.
+        ASSERT_EQ(connect.wait_for(kNetWait), std::future_status::ready) << "the connect hangs";
+        EXPECT_EQ(connect.get(), LV_HOST_NOT_FOUND);
+        std::cout << "[ measured ] LvDisconnect returned after " << disconnectMs
+                  << " ms, the connect after " << MsSince(start) << " ms" << std::endl;
+        // The next connect is not affected by the one that was ended.
+        RawPeerServer viewer;
+        ASSERT_TRUE(viewer.Listen(0));
+        ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, nullptr, nullptr), LV_OK);
+        EXPECT_TRUE(viewer.Accept().Valid());
+        EXPECT_EQ(LvDisconnect(), LV_OK);
+        while (LvIsConnectionBroken() != 0) {
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lv::test
