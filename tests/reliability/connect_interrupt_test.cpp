@@ -33,10 +33,13 @@ TEST(ConnectInterrupt, DisconnectEndsAConnectThatWaitsForItsHandshake) {
         // The library's handshake is on its way and gets no answer.
         ASSERT_TRUE(WaitUntil([&] { return full.SomeoneElseConnecting(); }));
         const Clock::time_point start = Clock::now();
-        EXPECT_EQ(LvDisconnect(), LV_OK);
+        auto disconnect = std::async(std::launch::async, [] { return LvDisconnect(); });
+        // Without the interruption both wait for the system's SYN retries (about
+        // two minutes); the bound only tells such a wait from a prompt end.
+        ASSERT_EQ(disconnect.wait_for(kNetWait), std::future_status::ready)
+            << "LvDisconnect waits for the connect";
+        EXPECT_EQ(disconnect.get(), LV_OK);
         const long long disconnectMs = MsSince(start);
-        // Without the interruption both wait for the system's SYN retries
-        // (minutes); the bound only keeps a faulty library from hanging the test.
         ASSERT_EQ(connect.wait_for(kNetWait), std::future_status::ready) << "the connect hangs";
         EXPECT_EQ(connect.get(), LV_HOST_NOT_FOUND);
         std::cout << "[ measured ] LvDisconnect returned after " << disconnectMs
