@@ -625,8 +625,12 @@ TEST(LifecycleProperty, ClientLinksThreadsAndCallbacks) {
                 what = "LvConnectA";
                 connect(random() % 4 != 0);
             } else if (roll < 82) {
-                what = "version query";
+                what = "version query and language";
                 CheckVersion(client.oldest.load(), "caller");
+                static const char* const kCodes[] = {"eng", "spa", "cat", "xyz"};
+                LvResult r = LvSetLanguageA(kCodes[random() % 4]);
+                if (r != LV_OK && r != 5 && r != LV_NOT_CONNECTED && r != LV_COMMUNICATION_BROKEN)
+                    findings.Fault("caller: LvSetLanguageA gave " + std::to_string(r));
             } else if (roll < 88) {
                 what = "two threads connect at once";
                 bool was = disconnected;
