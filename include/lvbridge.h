@@ -120,8 +120,7 @@
  *   takes one (the peer's sends back up as above); in client mode without a
  *   command callback, where each has been answered already, the oldest gives way.
  * - A frame whose text would not fit its 4-byte length field is refused with
- *   LV_INVALID_PARAMETER and nothing is sent; a send with no peer connected in
- *   server mode gives LV_NOT_CONNECTED.
+ *   LV_INVALID_PARAMETER and nothing is sent.
  * - Connecting (LvConnectA/W, LvAccept) drops the RET frames of earlier links:
  *   none answers a command of the new one. The text of the last response stays
  *   readable until the next command.
@@ -442,7 +441,7 @@ LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
  *  @param bytes The bytes to send.
  *  @param length Their count.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when @p bytes is NULL with a length above 0;
- *          #LV_NOT_CONNECTED when listening with no peer connected;
+ *          also #LV_OK when listening with no peer connected (nothing is sent);
  *          #LV_COMMUNICATION_BROKEN when not connected otherwise or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length);
 
@@ -506,7 +505,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvReadRawPetition(char** text, uint32_t* length);
  *  @param length Their count.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when the frame would not fit its 4-byte
  *          length field (nothing is sent) or @p data is NULL with a length above 0;
- *          #LV_NOT_CONNECTED when listening with no peer connected;
+ *          also #LV_OK when listening with no peer connected (nothing is sent);
  *          #LV_COMMUNICATION_BROKEN when not connected otherwise or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetCmd(int32_t code, const void* data, uint32_t length);
 /** @brief LvSendRetCmd() with a NUL-terminated text.

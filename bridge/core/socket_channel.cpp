@@ -355,10 +355,12 @@ std::int32_t SocketChannel::Send(const void* first, std::uint32_t firstLength, c
         // One handle for the whole frame: a close meanwhile makes the sends
         // fail on it (it stays reserved while the lock is held).
         net::SocketHandle s = connectedSocket();
-        // No peer: a listening channel says so; a client channel without its
-        // connection reports the link broken, as it always has.
+        // No peer: nothing goes out. Server use does not count that as a broken
+        // link (0); a client channel without its connection reports it broken. A
+        // command's frame is looked after by its caller (its wait ends at once,
+        // as no link took the frame).
         if (s == net::kInvalidSocket) {
-            return listeningSocket() != net::kInvalidSocket ? NotConnected : CommunicationBroken;
+            return listeningSocket() != net::kInvalidSocket ? Ok : CommunicationBroken;
         }
         if (sentOnLink != nullptr) *sentOnLink = link_.load();
         failed = !sendAll(s, first, firstLength) ||

@@ -57,9 +57,11 @@ public:
     std::int32_t ReadBody(char*& data, std::uint32_t count, int index);
 
     // Sends the ranges back to back under the send lock; every byte of each range.
-    // 0; -6 when a send failed; with no connection open, -3 on a listening
-    // channel (server mode without a peer) and -6 otherwise. sentOnLink, when
-    // given, receives the number of the link the bytes went out on.
+    // 0; -6 when a send failed (also part-way, with an error that leaves the
+    // link open: the peer's stream is then out of step); with no connection
+    // open, 0 on a listening channel (server mode without a peer; nothing is
+    // sent) and -6 otherwise. sentOnLink, when given, receives the number of
+    // the link the bytes went out on (left alone when nothing went out).
     std::int32_t Send(const void* first, std::uint32_t firstLength, const void* second = nullptr,
                       std::uint32_t secondLength = 0, std::uint64_t* sentOnLink = nullptr);
 

@@ -328,7 +328,8 @@ TEST_F(LinkLifecycle, ConnectCallsInsideACallbackCheckFirstAndRefuseOnlyTheThrea
     ASSERT_TRUE(viewer.Listen(0));
     insidePort = viewer.Port();
     insideServerPort = FreePort();
-    ASSERT_EQ(LvConnectAsServer(FreePort(), 0), LV_OK);
+    const std::uint16_t listening = FreePort();
+    ASSERT_EQ(LvConnectAsServer(listening, 0), LV_OK);
     brokenInside = 0;
     inside.rows.clear();
     ASSERT_EQ(
@@ -349,9 +350,9 @@ TEST_F(LinkLifecycle, ConnectCallsInsideACallbackCheckFirstAndRefuseOnlyTheThrea
     EXPECT_TRUE(peer.WaitClosed());
     ASSERT_TRUE(WaitUntil([] { return brokenInside.load() == 1; }));
     // Nobody connected or listened from inside: the listener has no second
-    // connection, and nothing listens on the port given to LvConnectAsServer.
+    // connection, and the library still listens where it listened before.
     EXPECT_FALSE(viewer.Accept(0ms).Valid());
-    EXPECT_FALSE(RawClient::Connect(insideServerPort).Valid());
+    EXPECT_TRUE(RawClient::Connect(listening).Valid());
 
     std::lock_guard<std::mutex> g(inside.mutex);
     ASSERT_EQ(inside.rows.size(), 7u + 7u + 2u + 7u + 2u);
@@ -416,7 +417,7 @@ TEST_F(LinkLifecycle, DisconnectFromAnotherThreadReturnsOnlyAfterTheCallbackRetu
     ASSERT_TRUE(WaitUntil([] { return callbackEntered.load(); }));
     // The link ends while the callback runs: nothing is connected any more.
     peer.Close();
-    ASSERT_TRUE(WaitUntil([] { return LvSendRaw(nullptr, 0) != LV_OK; }));
+    ASSERT_TRUE(WaitUntil([] { return LvAvailableBytes() == -1; }));
     std::thread disconnect([] {
         LvDisconnect();
         disconnectReturned = true;
