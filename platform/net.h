@@ -18,9 +18,6 @@ enum class NetError { None, NetDown, NetReset, ConnReset, Shutdown, TimedOut, Wo
 bool Startup();
 void Cleanup();
 
-// Host look-up; the result is the first IPv4 address of the host entry.
-bool LookupByName(const char* name, std::uint8_t out[4]);
-
 SocketHandle CreateTcpSocket();
 
 // Lets one thread end another's Connect at once: set, it makes a Connect that
@@ -42,6 +39,12 @@ private:
     std::intptr_t wait_ = -1;    // POSIX: the pipe's read end; Windows: the event
     std::intptr_t signal_ = -1;  // POSIX: the pipe's write end
 };
+
+// Host look-up; the result is the first IPv4 address of the host entry. With
+// `cancel`, the look-up runs on a thread of its own and the wait for it ends as
+// soon as `cancel` is set (the result is then false); the look-up itself goes
+// on to its end, and the module that holds this code then stays loaded.
+bool LookupByName(const char* name, std::uint8_t out[4], const ConnectCancel* cancel = nullptr);
 
 // Connects; with `cancel`, the wait for the peer ends as soon as it is set (the
 // result is then false). The socket is blocking again afterwards.

@@ -124,7 +124,9 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
     // A dotted address is used as it stands: its host entry would carry the same
     // address, and a missing reverse (PTR) record must not stop a connect.
     std::uint8_t address[4];
-    if (!IsDottedAddress(host, address) && !net::LookupByName(host, address)) return HostNotFound;
+    if (!IsDottedAddress(host, address) && !net::LookupByName(host, address, &connectCancel_)) {
+        return HostNotFound;
+    }
     net::SocketHandle s = net::CreateTcpSocket();
     if (s == net::kInvalidSocket) return HostNotFound;
     if (!net::Connect(s, address, port, &connectCancel_)) {

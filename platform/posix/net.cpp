@@ -2,9 +2,13 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <string>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -66,9 +70,83 @@ bool FirstIPv4(const char* host, std::uint8_t out[4]) {
 bool Startup() { return true; }
 void Cleanup() {}
 
-bool LookupByName(const char* name, std::uint8_t out[4]) {
+namespace {
+
+// A look-up on a thread of its own: whoever is last of the two (the thread, the
+// one who waits for it) frees it.
+struct Lookup {
+    std::string name;
+    std::uint8_t address[4] = {0, 0, 0, 0};
+    bool found = false;
+    int done[2] = {-1, -1};  // a pipe: the thread writes a byte when it is through
+    std::atomic<int> owners{2};
+
+    void Leave() {
+        if (owners.fetch_sub(1) != 1) return;
+        close(done[0]);
+        close(done[1]);
+        delete this;
+    }
+};
+
+void* RunLookup(void* p) {
+    auto* lookup = static_cast<Lookup*>(p);
+    lookup->found = FirstIPv4(lookup->name.c_str(), lookup->address);
+    char byte = 1;
+    if (write(lookup->done[1], &byte, 1) < 0) {
+    }
+    lookup->Leave();
+    return nullptr;
+}
+
+// A thread is left running this module's code: it must never be unmapped.
+void KeepModuleLoaded() {
+    static std::atomic<bool> kept{false};
+    if (kept.exchange(true)) return;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&RunLookup), &info) != 0 && info.dli_fname != nullptr) {
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+}  // namespace
+
+bool LookupByName(const char* name, std::uint8_t out[4], const ConnectCancel* cancel) {
     if (name == nullptr) return false;
-    return FirstIPv4(name, out);
+    if (cancel == nullptr) return FirstIPv4(name, out);
+    if (cancel->IsSet() || cancel->WaitHandle() < 0) return false;
+    auto* lookup = new Lookup;
+    lookup->name = name;
+    if (pipe2(lookup->done, O_CLOEXEC) != 0) {
+        delete lookup;
+        return FirstIPv4(name, out);
+    }
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    bool started = pthread_create(&thread, &attributes, &RunLookup, lookup) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        lookup->owners = 1;
+        lookup->Leave();
+        return FirstIPv4(name, out);
+    }
+    pollfd waits[2] = {{lookup->done[0], POLLIN, 0},
+                       {static_cast<int>(cancel->WaitHandle()), POLLIN, 0}};
+    int n;
+    do {
+        n = poll(waits, 2, -1);
+    } while (n < 0 && errno == EINTR);
+    bool found = false;
+    if (n > 0 && waits[0].revents != 0) {
+        found = lookup->found;
+        if (found) std::memcpy(out, lookup->address, 4);
+    } else {
+        KeepModuleLoaded();
+    }
+    lookup->Leave();
+    return found;
 }
 
 SocketHandle CreateTcpSocket() {

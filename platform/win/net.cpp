@@ -4,7 +4,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
 
 namespace lv::platform::net {
 namespace {
@@ -62,14 +64,79 @@ void Cleanup() {
     ReleaseSRWLockExclusive(&usersLock);
 }
 
-bool LookupByName(const char* name, std::uint8_t out[4]) {
-    if (name == nullptr) return false;
+namespace {
+
+bool FirstIPv4(const char* name, std::uint8_t out[4]) {
     hostent* h = gethostbyname(name);
     if (h == nullptr || h->h_addrtype != AF_INET || h->h_addr_list == nullptr ||
         h->h_addr_list[0] == nullptr)
         return false;
     std::memcpy(out, h->h_addr_list[0], 4);
     return true;
+}
+
+// A look-up on a thread of its own: whoever is last of the two (the thread, the
+// one who waits for it) frees it.
+struct Lookup {
+    std::string name;
+    std::uint8_t address[4] = {0, 0, 0, 0};
+    bool found = false;
+    HANDLE done = nullptr;  // set when the thread is through
+    std::atomic<int> owners{2};
+
+    void Leave() {
+        if (owners.fetch_sub(1) != 1) return;
+        CloseHandle(done);
+        delete this;
+    }
+};
+
+DWORD WINAPI RunLookup(void* p) {
+    auto* lookup = static_cast<Lookup*>(p);
+    lookup->found = FirstIPv4(lookup->name.c_str(), lookup->address);
+    SetEvent(lookup->done);
+    lookup->Leave();
+    return 0;
+}
+
+// A thread is left running this module's code: it must never be unloaded.
+void KeepModuleLoaded() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&RunLookup), &module);
+}
+
+}  // namespace
+
+bool LookupByName(const char* name, std::uint8_t out[4], const ConnectCancel* cancel) {
+    if (name == nullptr) return false;
+    if (cancel == nullptr) return FirstIPv4(name, out);
+    if (cancel->IsSet() || cancel->WaitHandle() == -1) return false;
+    auto* lookup = new Lookup;
+    lookup->name = name;
+    lookup->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (lookup->done == nullptr) {
+        delete lookup;
+        return FirstIPv4(name, out);
+    }
+    HANDLE thread = CreateThread(nullptr, 0, &RunLookup, lookup, 0, nullptr);
+    if (thread == nullptr) {
+        lookup->owners = 1;
+        lookup->Leave();
+        return FirstIPv4(name, out);
+    }
+    CloseHandle(thread);
+    HANDLE waits[2] = {lookup->done, reinterpret_cast<HANDLE>(cancel->WaitHandle())};
+    DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    bool found = false;
+    if (which == WAIT_OBJECT_0) {
+        found = lookup->found;
+        if (found) std::memcpy(out, lookup->address, 4);
+    } else {
+        KeepModuleLoaded();
+    }
+    lookup->Leave();
+    return found;
 }
 
 SocketHandle CreateTcpSocket() {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // LvDisconnect from another thread while LvConnectA waits for a peer that does
-// not answer its handshake (a listener whose accept queue is full): the connect
-// ends at once with -5, the disconnect returns, and a connect after it works.
+// not answer its handshake (a listener whose accept queue is full), or for a
+// name server that does not answer (linux, in namespaces of the probe's own):
+// the connect ends at once with -5, the disconnect returns, and a connect after
+// it works.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,10 @@
 
 #include "lvbridge.h"
 #include "reliability/reliability.h"
+#include "support/child_process.h"
+#include "support/files.h"
 #include "support/full_listener.h"
+#include "support/program_path.h"
 
 namespace lv::test {
 namespace {
@@ -54,6 +59,19 @@ TEST(ConnectInterrupt, DisconnectEndsAConnectThatWaitsForItsHandshake) {
         }
     }
 }
+
+#ifndef _WIN32
+TEST(ConnectInterrupt, DisconnectEndsANameLookUpThatGetsNoAnswer) {
+    TempDir scratch("lvlookup");
+    ChildProcess probe;
+    ASSERT_TRUE(probe.Start(ProgramPath("lv-lookup-probe"), {scratch.Path().string()}, {}))
+        << probe.Error();
+    // The probe bounds its own steps; this bounds the probe.
+    std::optional<int> code = probe.WaitExit(4 * kNetWait);
+    ASSERT_TRUE(code.has_value()) << "the probe hangs";
+    EXPECT_EQ(*code, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace lv::test
