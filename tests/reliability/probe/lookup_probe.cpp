@@ -2,8 +2,10 @@
 // A connect whose name look-up never gets an answer, ended by LvDisconnect from
 // another thread. Runs in network, mount and user namespaces of its own: the
 // look-up asks a name server on its own loopback address that never answers
-// (no packet leaves the namespace). Exit 0: the look-up was under way, and the
-// disconnect and the connect both ended at once (the connect with -5).
+// (no packet leaves the namespace). Exit 0: a connect to a dotted address that
+// no name is recorded for asked no name server and connected; and then, with a
+// look-up of a name under way, the disconnect and the connect both ended at
+// once (the connect with -5).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
@@ -84,6 +86,28 @@ int main(int argc, char** argv) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return Fail("bind 53");
+
+    // A dotted address is used as it stands: no reverse look-up (which would
+    // wait for the silent name server here, and fail the connect after it).
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in other{};
+    other.sin_family = AF_INET;
+    other.sin_port = htons(4444);
+    other.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2, in no hosts file
+    if (bind(listener, reinterpret_cast<sockaddr*>(&other), sizeof other) != 0 ||
+        listen(listener, 1) != 0) {
+        return Fail("listen on 127.0.0.2");
+    }
+    LvResult dotted = LvConnectA("127.0.0.2", 4444, 0, nullptr, nullptr);
+    char unasked[512];
+    bool asked = recv(server, unasked, sizeof unasked, MSG_DONTWAIT) > 0;
+    LvDisconnect();
+    close(listener);
+    if (dotted != LV_OK || asked) {
+        std::fprintf(stderr, "lookup probe: 127.0.0.2 gave %d, %s\n", static_cast<int>(dotted),
+                     asked ? "after a query to the name server" : "without a query");
+        return 3;
+    }
 
     auto connect = std::async(std::launch::async, [] {
         return LvConnectA("viewer.lookup.invalid", 3333, 0, nullptr, nullptr);
