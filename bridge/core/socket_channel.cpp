@@ -113,7 +113,8 @@ std::int32_t SocketChannel::GrowBuffer(std::uint32_t newCapacity, int index) {
     return Ok;
 }
 
-std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode mode) {
+std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode mode,
+                                 PeerCheck keep) {
     if (EnsureBuffers() != Ok) return NotEnoughMemory;
     if (mode == OpenMode::Listen) {
         net::SocketHandle l = Listen(port);
@@ -129,7 +130,8 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
     }
     net::SocketHandle s = net::CreateTcpSocket();
     if (s == net::kInvalidSocket) return HostNotFound;
-    if (!net::Connect(s, address, port, &connectCancel_)) {
+    if (!net::Connect(s, address, port, &connectCancel_) ||
+        (keep != nullptr && !keep(s, address))) {
         net::Close(s);
         return HostNotFound;
     }
