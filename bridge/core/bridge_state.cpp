@@ -21,7 +21,7 @@ struct BridgeObjects {
     bool objectsLinked = false;
     platform::Lock versionLock;
     char versionCache[kVersionCacheSize] = {};  // guarded by versionLock
-    std::uint64_t versionGeneration = 0;         // guarded by versionLock
+    std::uint64_t versionGeneration = 0;        // guarded by versionLock
     platform::Lock linkLock;
 
     ~BridgeObjects() {

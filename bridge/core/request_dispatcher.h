@@ -111,7 +111,7 @@ private:
     std::deque<Message> incoming_;
     std::size_t incomingBytes_ = 0;  // guarded by queueLock_
     std::deque<Message> received_;
-    std::uint64_t receivedLink_ = 0;  // the link of the commands in received_ (stateLock_)
+    std::uint64_t receivedLink_ = 0;     // the link of the commands in received_ (stateLock_)
     bool receivedInServerMode_ = false;  // received_ was filled in server mode (stateLock_)
     std::uint8_t broken_ = 0;
     SocketChannel* channel_ = nullptr;

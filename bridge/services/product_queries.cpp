@@ -26,8 +26,8 @@ std::int32_t FillVersionCache(std::string& version) {
     // An empty answer leaves the cache empty: the next query asks again. The
     // text stays a C string: it is cut at a NUL byte, as the cache keeps it.
     std::string response = LastResponse();
-    version.assign(response.c_str(), std::min<std::size_t>(std::strlen(response.c_str()),
-                                                           kMaxVersionLength));
+    version.assign(response.c_str(),
+                   std::min<std::size_t>(std::strlen(response.c_str()), kMaxVersionLength));
     if (!version.empty()) StoreVersionCache(version, generation);
     return Ok;
 }

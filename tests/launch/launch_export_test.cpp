@@ -80,8 +80,9 @@ TEST_F(LaunchExport, MissingExecutable) {
 
 struct InsideCall {
     std::mutex mutex;
-    std::vector<LvResult> command;  // LvLaunchAndConnect(1001), then (1003), in the command callback
-    std::vector<LvResult> broken;   // the same in the broken-link callback
+    std::vector<LvResult>
+        command;                   // LvLaunchAndConnect(1001), then (1003), in the command callback
+    std::vector<LvResult> broken;  // the same in the broken-link callback
     std::uint16_t port = 0;
 } inside;
 
@@ -109,9 +110,9 @@ void LaunchInsideBothCallbacks(RawPeerServer& listener) {
         inside.broken.clear();
     }
     inside.port = listener.Port();
-    ASSERT_EQ(LvConnectA("127.0.0.1", listener.Port(), 0, &LaunchInsideCommand,
-                         &LaunchInsideBroken),
-              LV_OK);
+    ASSERT_EQ(
+        LvConnectA("127.0.0.1", listener.Port(), 0, &LaunchInsideCommand, &LaunchInsideBroken),
+        LV_OK);
     RawConnection peer = listener.Accept();
     ASSERT_TRUE(peer.Valid());
     ASSERT_TRUE(peer.SendFrame("EXE LAUNCH()\n"));

@@ -161,8 +161,8 @@ void SawPeerCommand(const char* args, const char* where, std::uint64_t* linkOut,
     std::lock_guard<std::mutex> g(client.mutex);
     if (kept) {
         if (link < client.lastKeptLink) {
-            findings.Fault("LvRecvCmd: command of link " + std::to_string(link) + " after one of link " +
-                           std::to_string(client.lastKeptLink));
+            findings.Fault("LvRecvCmd: command of link " + std::to_string(link) +
+                           " after one of link " + std::to_string(client.lastKeptLink));
         }
         client.lastKeptLink = link;
     }
@@ -326,8 +326,7 @@ struct ScriptedPeer {
             }
             std::string text = prefix + body;
             // Every 7th token is answered with a code of the viewer's own.
-            int code =
-                body[0] == 'T' && std::stoull(body.substr(1)) % 7 == 0 ? 5 : 0;
+            int code = body[0] == 'T' && std::stoull(body.substr(1)) % 7 == 0 ? 5 : 0;
             std::string answer =
                 "RET " + std::to_string(code) + "," + std::to_string(text.size()) + "," + text;
             if (random() % 4 == 0) {

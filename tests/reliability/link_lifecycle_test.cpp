@@ -289,8 +289,7 @@ int32_t LVAPI NoOp(const char*, const char*, LvCommandReply*) { return 0; }
 void CallEveryConnectExport(const char* where, bool connected) {
     const std::string at = std::string(where) + ": ";
     const LvResult connect = connected ? LV_SOCKET_ALREADY_CONNECTED : LV_UNSUPPORTED_MODE;
-    inside.Add(at + "LvConnectA", LvConnectA("127.0.0.1", insidePort, 0, &NoOp, nullptr),
-               connect);
+    inside.Add(at + "LvConnectA", LvConnectA("127.0.0.1", insidePort, 0, &NoOp, nullptr), connect);
     inside.Add(at + "LvConnectW", LvConnectW(LVW("127.0.0.1"), insidePort, 0, &NoOp, nullptr),
                connect);
     inside.Add(at + "LvConnectA reserved 1", LvConnectA("127.0.0.1", insidePort, 1, &NoOp, nullptr),

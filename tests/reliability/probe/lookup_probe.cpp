@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     }
     // The name server of this namespace is its own loopback address; each query
     // waits 30 s, five times.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Fail("mount private");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Fail("mount private");
     const std::string resolv = std::string(argv[1]) + "/resolv.conf";
     if (!WriteFile(resolv.c_str(), "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n"))
         return Fail("resolv.conf");
@@ -129,9 +130,10 @@ int main(int argc, char** argv) {
         _exit(1);
     }
     LvResult r = connect.get();
-    std::printf("[ measured ] LvDisconnect returned after %lld ms, the connect after %lld ms "
-                "(result %d)\n",
-                disconnectMs, MsSince(start), static_cast<int>(r));
+    std::printf(
+        "[ measured ] LvDisconnect returned after %lld ms, the connect after %lld ms "
+        "(result %d)\n",
+        disconnectMs, MsSince(start), static_cast<int>(r));
     std::fflush(stdout);
     // The look-up thread goes on waiting for its answer.
     _exit(r == LV_HOST_NOT_FOUND ? 0 : 1);
