@@ -78,6 +78,9 @@ struct Lookup {
     std::string name;
     std::uint8_t address[4] = {0, 0, 0, 0};
     bool found = false;
+    // Set after found and address; what the waiter reads them through (the
+    // pipe or event alone is no ordering that every tool sees).
+    std::atomic<bool> finished{false};
     int done[2] = {-1, -1};  // a pipe: the thread writes a byte when it is through
     std::atomic<int> owners{2};
 
@@ -92,6 +95,7 @@ struct Lookup {
 void* RunLookup(void* p) {
     auto* lookup = static_cast<Lookup*>(p);
     lookup->found = FirstIPv4(lookup->name.c_str(), lookup->address);
+    lookup->finished.store(true, std::memory_order_release);
     char byte = 1;
     if (write(lookup->done[1], &byte, 1) < 0) {
     }
@@ -139,7 +143,7 @@ bool LookupByName(const char* name, std::uint8_t out[4], const ConnectCancel* ca
         n = poll(waits, 2, -1);
     } while (n < 0 && errno == EINTR);
     bool found = false;
-    if (n > 0 && waits[0].revents != 0) {
+    if (n > 0 && waits[0].revents != 0 && lookup->finished.load(std::memory_order_acquire)) {
         found = lookup->found;
         if (found) std::memcpy(out, lookup->address, 4);
     } else {

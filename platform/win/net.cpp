@@ -81,6 +81,9 @@ struct Lookup {
     std::string name;
     std::uint8_t address[4] = {0, 0, 0, 0};
     bool found = false;
+    // Set after found and address; what the waiter reads them through (the
+    // pipe or event alone is no ordering that every tool sees).
+    std::atomic<bool> finished{false};
     HANDLE done = nullptr;  // set when the thread is through
     std::atomic<int> owners{2};
 
@@ -94,6 +97,7 @@ struct Lookup {
 DWORD WINAPI RunLookup(void* p) {
     auto* lookup = static_cast<Lookup*>(p);
     lookup->found = FirstIPv4(lookup->name.c_str(), lookup->address);
+    lookup->finished.store(true, std::memory_order_release);
     SetEvent(lookup->done);
     lookup->Leave();
     return 0;
@@ -129,7 +133,7 @@ bool LookupByName(const char* name, std::uint8_t out[4], const ConnectCancel* ca
     HANDLE waits[2] = {lookup->done, reinterpret_cast<HANDLE>(cancel->WaitHandle())};
     DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     bool found = false;
-    if (which == WAIT_OBJECT_0) {
+    if (which == WAIT_OBJECT_0 && lookup->finished.load(std::memory_order_acquire)) {
         found = lookup->found;
         if (found) std::memcpy(out, lookup->address, 4);
     } else {
