@@ -42,7 +42,8 @@ public:
     // (the receive turn is free).
     void WakeAWaiter(std::uint32_t waitingSelf = 0);
     // Released each time a command starts to wait (see CommandWaiting).
-    void SetWaitSignal(platform::Semaphore* signal) { waitSignal_ = signal; }
+    // Set at the first connect, read by commands of any thread (one may run before it).
+    void SetWaitSignal(platform::Semaphore* signal) { waitSignal_.store(signal); }
 
     // Command side.
     void Clear();          // empties the response before a command is sent
@@ -71,7 +72,7 @@ private:
 
     platform::Semaphore responseSemaphore_;
     platform::Lock lock_;
-    platform::Semaphore* waitSignal_ = nullptr;
+    std::atomic<platform::Semaphore*> waitSignal_{nullptr};
     // Everything below is guarded by lock_.
     std::uint64_t link_ = 0;       // the link RET frames are taken from
     bool linkOpen_ = false;        // its reader has not reported its end
