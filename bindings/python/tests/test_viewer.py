@@ -248,7 +248,9 @@ class Callbacks(unittest.TestCase):
 
     def test_callbacks_outlive_the_viewer_object(self):
         # The library keeps calling the C callbacks it was given, whatever became of
-        # the Viewer object; a peer of our own sends once that object is gone.
+        # the Viewer object; a peer of our own sends once that object is gone. The
+        # collected Viewer's link is closed on a thread of its own, which waits here
+        # for the package's connect lock until the peer has been answered.
         listener = socket.socket()
         self.addCleanup(listener.close)
         listener.bind(("127.0.0.1", 0))
@@ -259,18 +261,41 @@ class Callbacks(unittest.TestCase):
                                   on_broken=ended.set)
         peer, _ = listener.accept()
         self.addCleanup(peer.close)
-        del viewer
-        gc.collect()
-        # Callbacks made now would take the memory of freed ones: a freed callback
-        # of the link would then run one of these.
-        stray = []
-        decoys = [lvbridge._capi.LvCommandCallback(lambda n, a, r: stray.append(n) or 0)
-                  for _ in range(2000)]
-        peer.sendall(support.frame(b"EXE LATE(1)\n"))
-        self.assertEqual(support.read_frame(peer), b"RET 0,6,late 1")
-        peer.close()
+        with lvbridge._session.lifecycle, self.assertWarns(ResourceWarning):
+            del viewer
+            gc.collect()
+            # Callbacks made now would take the memory of freed ones: a freed callback
+            # of the link would then run one of these.
+            stray = []
+            decoys = [lvbridge._capi.LvCommandCallback(lambda n, a, r: stray.append(n) or 0)
+                      for _ in range(2000)]
+            peer.sendall(support.frame(b"EXE LATE(1)\n"))
+            self.assertEqual(support.read_frame(peer), b"RET 0,6,late 1")
+        # Now the collected Viewer's link is closed: on_broken runs, the peer sees the end.
         self.assertTrue(ended.wait(support.EVENT_TIMEOUT))
+        with self.assertRaises(EOFError):
+            support.read_frame(peer)
         self.assertEqual((stray, len(decoys)), ([], 2000))
+
+    def test_a_viewer_nobody_holds_gives_the_connection_back(self):
+        sim = support.ViewerSim()
+        self.addCleanup(sim.stop)
+        with self.assertWarns(ResourceWarning) as warned:
+            lvbridge.connect(port=sim.port)  # not kept
+            gc.collect()
+        self.assertIn("unclosed <lvbridge.Viewer 127.0.0.1:", str(warned.warning))
+        # Whether or not its closing thread has run yet, a new connect goes through.
+        with lvbridge.connect(port=sim.port) as again:
+            self.assertIs(lvbridge.current(), again)
+            self.assertEqual(again.send("ECHO", "again"), "again")
+        self.assertIsNone(lvbridge.current())
+        # The one that is kept is the one lvbridge.current() gives, to close it.
+        kept = [lvbridge.connect(port=sim.port)]
+        self.assertIs(lvbridge.current(), kept[0])
+        lvbridge.current().close()
+        self.assertFalse(kept[0].connected)
+        self.assertIsNone(lvbridge.current())
+        sim.wait_for(lambda line: line[0] == "DISCONNECT", count=3, what="three links' ends")
 
     def test_a_callback_may_close_but_not_connect(self):
         sim = support.ViewerSim("--send", "BYE()")
@@ -407,7 +432,7 @@ class Timeouts(unittest.TestCase):
         # The abandoned attempt ends when the listener is gone, and leaves no link.
         support.wait_until(lambda: not lvbridge._session.lifecycle.locked(),
                            what="the abandoned connect to end")
-        self.assertIsNone(lvbridge._session.owner)
+        self.assertIsNone(lvbridge._session.owner())
 
 
 class LaunchAndConnect(unittest.TestCase):
