@@ -21,6 +21,7 @@ from __future__ import annotations
 
 import atexit
 import math
+import sys
 import threading
 import time
 import weakref
@@ -119,6 +120,8 @@ def release_collected(holder_link: Any) -> None:
                 _capi.library().LvDisconnect()
                 set_owner(None, None)
 
+    if sys.is_finalizing():
+        return  # no thread starts now; the exit handler has closed it
     try:
         threading.Thread(target=end, name="lvbridge close", daemon=True).start()
     except RuntimeError:
@@ -264,6 +267,8 @@ def _shutdown() -> None:
     if lifecycle.acquire(timeout=10):
         try:
             _capi._library.LvDisconnect()
+            link.closed = True
+            set_owner(None, None)
         finally:
             lifecycle.release()
 

@@ -226,8 +226,8 @@ class Viewer:
 
     def __del__(self) -> None:
         link = self.__dict__.get("_link")
-        if link is None or link.closed or link.abandoned:
-            return
+        if link is None or link.closed or _session.link is not link:
+            return  # closed, or it never held the connection (a connect that failed)
         if link.open:
             warnings.warn(f"unclosed {self!r}: closed now that nothing holds it",
                           ResourceWarning, source=self)
@@ -597,6 +597,7 @@ def connecting(host: str, port: int, on_command: Optional[CommandHandler],
                on_broken: Optional[BrokenHandler], command_timeout: Optional[float],
                encoding: Optional[str]) -> Opening:
     """The :class:`Opening` of :func:`connect`, not run yet."""
+    encoding = _text.checked_encoding(encoding)
     host_b = _text.encode(host, "host", encoding)
     return Opening(host, port, on_command, on_broken, command_timeout, encoding, "connect",
                    lambda lib, cmd, brk: int(lib.LvConnectA(host_b, port, 0, cmd, brk)))
@@ -606,6 +607,7 @@ def launching(product_id: int, host: str, port: int, on_command: Optional[Comman
               on_broken: Optional[BrokenHandler], command_timeout: Optional[float],
               encoding: Optional[str]) -> Opening:
     """The :class:`Opening` of :func:`launch_and_connect`, not run yet."""
+    encoding = _text.checked_encoding(encoding)
     host_b = _text.encode(host, "host", encoding)
     return Opening(host, port, on_command, on_broken, command_timeout, encoding,
                    "launch_and_connect",

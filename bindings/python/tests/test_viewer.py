@@ -6,9 +6,11 @@ exceptions in them, timeouts against a silent peer, launch and connect."""
 from __future__ import annotations
 
 import gc
+import json
 import os
 import random
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -95,6 +97,32 @@ class Commands(unittest.TestCase):
         with self.assertRaises(ValueError):
             lvbridge.set_error_language("fra")
 
+    def test_errors_are_of_the_kind_users_catch(self):
+        # (what fails, the kind, also a ConnectionError, the code kept)
+        with lvbridge.connect(port=self.sim.port) as viewer:
+            with self.assertRaises(lvbridge.ViewerError) as refused:
+                viewer.send("NO_SUCH_COMMAND")
+        with self.assertRaises(lvbridge.LinkError) as closed:
+            viewer.send("ECHO")
+        with self.assertRaises(ConnectionError) as nobody:
+            lvbridge.connect(port=support.free_port())
+        with lvbridge.connect(port=self.sim.port) as viewer, \
+                self.assertRaises(LvError) as twice:
+            lvbridge.connect(port=self.sim.port)
+        cases = [
+            (refused.exception, lvbridge.ViewerError, False, 1),
+            (closed.exception, lvbridge.LinkError, True, ResultCode.NOT_CONNECTED),
+            (nobody.exception, lvbridge.LinkError, True, ResultCode.HOST_NOT_FOUND),
+            (twice.exception, LvError, False, ResultCode.SOCKET_ALREADY_CONNECTED),
+        ]
+        for error, kind, is_connection_error, code in cases:
+            with self.subTest(code=code):
+                self.assertIs(type(error), kind)
+                self.assertIsInstance(error, LvError)
+                self.assertEqual(isinstance(error, ConnectionError), is_connection_error)
+                self.assertEqual(error.code, code)
+                self.assertIn(f"({int(code)})", str(error))
+
     def test_commands_kept_without_a_callback_and_raw_frames(self):
         sim = support.ViewerSim("--send", "KEPT(1, 'two')", "--send-sys", "FLUSH")
         self.addCleanup(sim.stop)
@@ -136,6 +164,32 @@ class Commands(unittest.TestCase):
         self.addCleanup(self.sim.stop)
         with lvbridge.connect(port=self.sim.port) as again:
             self.assertEqual(again.send("ECHO", "z"), "z")
+
+
+class Encodings(unittest.TestCase):
+    def test_the_code_page_of_the_platform_or_the_one_given(self):
+        self.assertEqual(lvbridge._text.default_encoding("linux"), "cp1252")
+        self.assertEqual(lvbridge._text.default_encoding("win32", 1250), "cp1250")
+        self.assertEqual(lvbridge._text.default_encoding("win32", 1252), "cp1252")
+        self.assertEqual(lvbridge._text.default_encoding("win32", 65001), "utf-8")
+        sim = support.ViewerSim("--send", "NOTE(\xe8)".encode("latin-1").decode(
+            "utf-8", "surrogateescape"))
+        self.addCleanup(sim.stop)
+        seen = []
+        with lvbridge.connect(port=sim.port, encoding="windows-1250",
+                              on_command=lambda n, a: seen.append(a) or "\u0159") as viewer:
+            self.assertEqual(viewer.encoding, "cp1250")
+            self.assertEqual(viewer.send("ECHO", "\u010d\x81"), "\u010d\x81")
+            # The library's own texts stay Windows-1252 ("\xe0", not cp1250's "\u0155").
+            self.assertEqual(viewer.error_text(-3, "cat"), "No s'est\xe0 connectat")
+            sim.wait_for(lambda line: line[0] == "RET", what="the callback's reply")
+        self.assertEqual(seen, ["\u010d"])
+        self.assertEqual(exe(sim), [("ECHO", b"\xe8\x81")])
+        self.assertEqual(sim.frames("RET")[0][1:], ["0", "\\xF8"])
+        with lvbridge.connect(port=sim.port) as viewer, self.assertRaises(ValueError):
+            viewer.send("ECHO", "\u010d")  # not in Windows-1252
+        with self.assertRaises(ValueError):
+            lvbridge.connect(port=sim.port, encoding="no-such-code-page")
 
 
 class Callbacks(unittest.TestCase):
@@ -398,6 +452,68 @@ class Timeouts(unittest.TestCase):
         viewer.close()
         self.assertEqual(exe(sim), [("ECHO", b"first"), ("ECHO", b"third")])
 
+    def test_the_link_is_not_connected_once_the_timeout_is_raised(self):
+        # The dispatcher is busy in a callback, so the library cannot report the end
+        # of the link yet: the Viewer must know it without waiting for that.
+        gate = tempfile.mktemp(prefix="lvbridge-gate-")
+        sim = support.ViewerSim("--hold-reads", gate, "--send", "BUSY()")
+        self.addCleanup(sim.stop)
+        entered, release = threading.Event(), threading.Event()
+        self.addCleanup(release.set)
+
+        def on_command(name, args):
+            entered.set()
+            release.wait(support.EVENT_TIMEOUT)
+
+        viewer = lvbridge.connect(port=sim.port, on_command=on_command)
+        self.addCleanup(viewer.close)
+        self.assertTrue(entered.wait(support.EVENT_TIMEOUT))
+        with self.assertRaises(TimeoutError):
+            viewer.send("ECHO", "x", timeout=0.1)
+        self.assertFalse(viewer.connected)
+        with self.assertRaises(lvbridge.LinkError) as caught:
+            viewer.send("ECHO", "y")
+        self.assertEqual(caught.exception.code, ResultCode.NOT_CONNECTED)
+        release.set()
+        self.assertTrue(viewer.wait_until_ended(support.EVENT_TIMEOUT))
+
+    def test_ctrl_c_ends_a_command_that_waits_without_a_limit(self):
+        # A real SIGINT to a real Python process whose main thread waits for an answer
+        # that the viewer holds back for ten minutes.
+        sim = support.ViewerSim("--delay-only", "HANG", "--answer-delay-ms", "600000")
+        self.addCleanup(sim.stop)
+        # The handler Python sets when SIGINT is not ignored (a test runner started in
+        # the background may pass it on ignored).
+        script = (
+            "import json, signal, sys, lvbridge\n"
+            "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+            "viewer = lvbridge.connect(port=int(sys.argv[1]))\n"
+            "try:\n"
+            "    viewer.send('HANG')\n"
+            "    print(json.dumps({'answered': True}), flush=True)\n"
+            "except KeyboardInterrupt:\n"
+            "    state = {'connected': viewer.connected,\n"
+            "             'lock_free': not lvbridge._session.command.locked()}\n"
+            "    try:\n"
+            "        viewer.send('ECHO', 'after')\n"
+            "    except lvbridge.LinkError as error:\n"
+            "        state['next'] = int(error.code)\n"
+            "    print(json.dumps(state), flush=True)\n")
+        child = subprocess.Popen([sys.executable, "-c", script, str(sim.port)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 env=support.run_cli_environment())
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        sim.wait_for(lambda line: line[:2] == ["EXE", "HANG"], what="the command")
+        child.send_signal(signal.SIGINT)
+        try:
+            out, err = child.communicate(timeout=support.EVENT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.communicate()
+            self.fail("Ctrl-C did not end the waiting command")
+        self.assertEqual(child.returncode, 0, err)
+        self.assertEqual(json.loads(out), {"connected": False, "lock_free": True,
+                                           "next": ResultCode.NOT_CONNECTED})
 
     def test_a_connect_that_is_not_accepted_times_out(self):
         # A listener that never accepts, its queue full: the system drops further
