@@ -276,6 +276,29 @@ class Callbacks(unittest.TestCase):
         self.assertIn("KeyError", text)
         self.assertIn("on_broken raised", text)
 
+    def test_the_logger_stays_quiet_until_the_application_sets_up_logging(self):
+        # As a library's logger: a NullHandler, so Python's last resort does not print
+        # the package's records into a program that configured no logging.
+        sim = support.ViewerSim("--send", "BAD()")
+        self.addCleanup(sim.stop)
+        # close() joins the dispatcher: the record has been handled by then.
+        script = ("import logging, sys, threading, lvbridge\n"
+                  "if sys.argv[2] == 'configured':\n"
+                  "    logging.basicConfig()\n"
+                  "called = threading.Event()\n"
+                  "def on_command(name, args):\n"
+                  "    called.set()\n"
+                  "    raise KeyError(name)\n"
+                  "with lvbridge.connect(port=int(sys.argv[1]), on_command=on_command) as v:\n"
+                  "    called.wait()\n")
+        for setup, logged in (("none", False), ("configured", True)):
+            with self.subTest(logging=setup):
+                done = subprocess.run([sys.executable, "-c", script, str(sim.port), setup],
+                                      capture_output=True, timeout=support.EVENT_TIMEOUT,
+                                      env=support.run_cli_environment())
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(b"KeyError" in done.stderr, logged, done.stderr)
+
     def test_what_a_callback_returns_becomes_the_reply(self):
         returns = {
             "NONE": (None, ("0", "OK")),
