@@ -215,6 +215,40 @@ class Flight:
         return cut
 
 
+class Cancel:
+    """Gives up the commands of one call made on a worker thread, from another thread
+    (an asyncio cancellation). The call's thread takes it with :func:`cancelled_by`."""
+
+    def __init__(self) -> None:
+        self._lock = threading.Lock()
+        self._flight: Optional[Flight] = None
+        self._cancelled = False
+
+    def attach(self, flight: Flight) -> None:
+        with self._lock:
+            self._flight = flight
+            cancelled = self._cancelled
+        if cancelled:
+            flight.give_up(beside=True)
+
+    def cancel(self) -> None:
+        with self._lock:
+            self._cancelled = True
+            flight = self._flight
+        if flight is not None:
+            flight.give_up(beside=True)
+
+
+def cancelled_by(cancel: Optional[Cancel]) -> None:
+    """The :class:`Cancel` of the calls this thread makes from now on (None: none)."""
+    _local.cancel = cancel
+
+
+def current_cancel() -> Optional[Cancel]:
+    cancel: Optional[Cancel] = getattr(_local, "cancel", None)
+    return cancel
+
+
 def on_main_thread() -> bool:
     return threading.current_thread() is threading.main_thread()
 

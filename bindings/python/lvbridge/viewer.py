@@ -255,7 +255,10 @@ class Viewer:
             timeout = self.command_timeout
         deadline = _session.deadline_of(timeout)
         flight = _session.Flight(self._link.end, self._link.mark_cut)
-        if _session.on_main_thread():
+        cancel = _session.current_cancel()
+        if cancel is not None:
+            cancel.attach(flight)
+        elif _session.on_main_thread():
             return _session.run_beside(lambda: self._fly(label, call, timeout, deadline, flight),
                                        lambda: flight.give_up(beside=True))
         return self._fly(label, call, timeout, deadline, flight)
