@@ -78,7 +78,7 @@ def _common_options(parser: argparse.ArgumentParser, defaults: bool) -> None:
 
 
 def _parser() -> argparse.ArgumentParser:
-    common = argparse.ArgumentParser(add_help=False)
+    common = _Parser(add_help=False)
     _common_options(common, defaults=False)
 
     parser = _Parser(prog="python -m lvbridge",

@@ -86,7 +86,7 @@ def error_text(code: int, language: Optional[str] = None) -> str:
     if result != 0:
         raise ValueError(f"no text for code {code} (LvGetErrorStringA gave {result})")
     try:
-        return _text.decode(ctypes.string_at(block.value), _text.LIBRARY_ENCODING)
+        return _text.decode(ctypes.string_at(block.value or 0), _text.LIBRARY_ENCODING)
     finally:
         lib.LvFreeA(block)
 

@@ -124,7 +124,7 @@ class Server:
                 length = ctypes.c_uint32()
                 code = lib.LvReadRawPetition(ctypes.byref(text), ctypes.byref(length))
                 if code == 0:
-                    return _parse_petition(ctypes.string_at(text.value, length.value),
+                    return _parse_petition(ctypes.string_at(text.value or 0, length.value),
                                            self.encoding)
                 if code != ResultCode.NO_DATA:
                     raise error_of(code, command="receive")

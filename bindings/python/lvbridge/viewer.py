@@ -450,7 +450,7 @@ def _last_response(lib: _capi.Library) -> bytes:
     if lib.LvGetLastResponseA(ctypes.byref(length), ctypes.byref(block)) != 0:
         raise MemoryError("LvGetLastResponseA: not enough memory for the response")
     try:
-        return ctypes.string_at(block.value, length.value) if length.value else b""
+        return ctypes.string_at(block.value or 0, length.value) if length.value else b""
     finally:
         lib.LvFreeA(block)
 
