@@ -89,7 +89,9 @@ def relationships() -> str:
 def _stripped(path: str, strip: str) -> bytes:
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, "stripped")
-        subprocess.run([strip, "--strip-unneeded", "-o", out, path], check=True)
+        # A DLL's exports are its export table, not COFF symbols: all of those can go.
+        how = "--strip-all" if path.lower().endswith(".dll") else "--strip-unneeded"
+        subprocess.run([strip, how, "-o", out, path], check=True)
         with open(out, "rb") as f:
             return f.read()
 

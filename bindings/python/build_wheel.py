@@ -167,7 +167,9 @@ def stripped(library: str, platform: str, scratch: str) -> bytes:
     """The library without its symbol table and debugging sections (what the
     dynamic loader needs stays)."""
     out = os.path.join(scratch, "stripped")
-    subprocess.run([PLATFORMS[platform][2], "--strip-unneeded", "-o", out, library], check=True)
+    # A DLL's exports are its export table, not COFF symbols: all of those can go.
+    how = "--strip-unneeded" if platform == "linux" else "--strip-all"
+    subprocess.run([PLATFORMS[platform][2], how, "-o", out, library], check=True)
     with open(out, "rb") as f:
         return f.read()
 
