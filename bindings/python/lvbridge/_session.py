@@ -21,6 +21,7 @@ from __future__ import annotations
 
 import atexit
 import math
+import queue
 import sys
 import threading
 import time
@@ -264,8 +265,44 @@ def wait_in_slices(done: threading.Event, deadline: Optional[float] = None) -> b
             return False
 
 
+class _Beside:
+    """One daemon thread that runs the main thread's calls while it waits (a thread of
+    its own per call costs more than the call). A call still running when the next
+    comes (its waiter left at a second Ctrl-C) gets a thread of its own instead."""
+
+    def __init__(self) -> None:
+        self._lock = threading.Lock()
+        self._jobs: "queue.SimpleQueue[Callable[[], None]]" = queue.SimpleQueue()
+        self._thread: Optional[threading.Thread] = None
+        self._busy = False
+
+    def start(self, job: Callable[[], None]) -> None:
+        with self._lock:
+            if self._busy:
+                threading.Thread(target=job, name="lvbridge call", daemon=True).start()
+                return
+            self._busy = True
+            if self._thread is None:
+                self._thread = threading.Thread(target=self._serve, name="lvbridge call",
+                                                daemon=True)
+                self._thread.start()
+        self._jobs.put(job)
+
+    def _serve(self) -> None:
+        while True:
+            job = self._jobs.get()
+            try:
+                job()
+            finally:
+                with self._lock:
+                    self._busy = False
+
+
+_beside = _Beside()
+
+
 def run_beside(work: Callable[[], T], give_up: Callable[[], object]) -> T:
-    """Runs ``work`` on a thread of its own while this one waits in slices. On an
+    """Runs ``work`` on another thread while this one waits in slices. On an
     exception here (Ctrl-C), ``give_up()`` is called and ``work`` is waited for
     before the exception goes on, so that it leaves nothing held."""
     box: Dict[str, Any] = {}
@@ -279,7 +316,7 @@ def run_beside(work: Callable[[], T], give_up: Callable[[], object]) -> T:
         finally:
             done.set()
 
-    threading.Thread(target=body, name="lvbridge call", daemon=True).start()
+    _beside.start(body)
     try:
         wait_in_slices(done)
     except BaseException:
