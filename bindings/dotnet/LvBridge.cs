@@ -334,19 +334,25 @@ namespace Lumarra3D.Bridge
         }
 
         // ---- library and memory (ordinals 1, 10, 19, 30, 31) ----
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvGetLibVersion(out uint version);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvFreeA(IntPtr block);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvFreeW(IntPtr block);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern IntPtr LvGetPtr(IntPtr value);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern IntPtr LvGetIUnknown(IntPtr comObject);
 
         // ---- client commands (ordinals 3, 5-8, 12, 16, 17, 21, 40, 42) ----
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, EntryPoint = "LvConnectA", CallingConvention = CallingConvention.StdCall,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, EntryPoint = "LvConnectA", CallingConvention = CallingConvention.StdCall,
                    CharSet = CharSet.Ansi, ExactSpelling = true)]
         private static extern int ConnectA(string host, uint port, uint reserved,
                                            LvCommandCallback onCommand, LvBrokenCallback onBroken);
@@ -357,7 +363,8 @@ namespace Lumarra3D.Bridge
             KeepAlive(onCommand, onBroken);
             return ConnectA(host, port, reserved, onCommand, onBroken);
         }
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, EntryPoint = "LvConnectW", CallingConvention = CallingConvention.StdCall,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, EntryPoint = "LvConnectW", CallingConvention = CallingConvention.StdCall,
                    CharSet = CharSet.Unicode, ExactSpelling = true)]
         private static extern int ConnectW(string host, uint port, uint reserved,
                                            LvCommandCallback onCommand, LvBrokenCallback onBroken);
@@ -368,7 +375,8 @@ namespace Lumarra3D.Bridge
             KeepAlive(onCommand, onBroken);
             return ConnectW(host, port, reserved, onCommand, onBroken);
         }
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, EntryPoint = "LvConnectA", CallingConvention = CallingConvention.StdCall,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, EntryPoint = "LvConnectA", CallingConvention = CallingConvention.StdCall,
                    ExactSpelling = true)]
         private static extern int ConnectBytes(byte[] host, uint port, uint reserved,
                                                LvCommandCallbackBytes onCommand, LvBrokenCallback onBroken);
@@ -380,91 +388,120 @@ namespace Lumarra3D.Bridge
             KeepAlive(onCommand, onBroken);
             return ConnectBytes(host, port, reserved, onCommand, onBroken);
         }
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvDisconnect();
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
                    ExactSpelling = true)]
         public static extern int LvSendCmdA(string name, string args);
         /// <summary>LvSendCmdA with NUL-terminated bytes (LvText.Bytes).</summary>
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvSendCmdA(byte[] name, byte[] args);
         /// <summary>LvSendCmdA with the texts in an encoding of your choice (null: LvText.Default).</summary>
         public static int LvSendCmdA(string name, string args, Encoding encoding)
         {
             return LvSendCmdA(LvText.Bytes(name, encoding), LvText.Bytes(args, encoding));
         }
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Unicode,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Unicode,
                    ExactSpelling = true)]
         public static extern int LvSendCmdW(string name, string args);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvWaitFor();
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvCancelAll();
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvGetLastResponseA(out uint length, out LvTextA text);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvGetLastResponseW(out uint length, out LvTextW text);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern byte LvIsConnectionBroken();
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvSendRaw(byte[] bytes, uint length);
 
         // ---- server mode (ordinals 33-39, 41, 43) ----
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvConnectAsServer(uint port, uint flags);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvAccept();
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern byte LvRecvCmd(out LvReceivedCommand record);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvAvailableBytes();
         /// <summary>The petition in the library's own buffer: copy it with Marshal.Copy,
         /// never release it.</summary>
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvReadRawPetition(out IntPtr text, out uint length);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvSendRetCmd(int code, byte[] data, uint length);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
                    ExactSpelling = true)]
         public static extern int LvSendRetStrA(int code, string text);
         /// <summary>LvSendRetStrA with NUL-terminated bytes (LvText.Bytes).</summary>
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvSendRetStrA(int code, byte[] text);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Unicode,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Unicode,
                    ExactSpelling = true)]
         public static extern int LvSendRetStrW(int code, string text);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvSendAck();
 
         // ---- error texts and languages (ordinals 2, 11, 28, 29, 32) ----
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
                    ExactSpelling = true)]
         public static extern int LvGetErrorStringA(string language, int code, out LvTextA text);
         /// <summary>size: in, the buffer's length; out, the bytes copied (not terminated
         /// when it equals the length passed in).</summary>
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
                    ExactSpelling = true)]
         public static extern int LvGetErrorMessageA(string language, int code, [Out] byte[] buffer,
                                                     ref int size);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvLastLumarraErrorMessageA([Out] byte[] buffer, ref int size);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
                    ExactSpelling = true)]
         public static extern int LvSetLanguageA(string language);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Unicode,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Unicode,
                    ExactSpelling = true)]
         public static extern int LvSetLanguageW(string language);
 
         // ---- remote product queries (ordinals 4, 13, 22) ----
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvGetRemoteProductId(out int id);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvGetRemoteProductVersionA(out LvTextA version);
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvGetRemoteProductVersionW(out LvTextW version);
 
         // ---- launch and connect (ordinal 25) ----
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, EntryPoint = "LvLaunchAndConnect", CallingConvention = CallingConvention.StdCall,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, EntryPoint = "LvLaunchAndConnect", CallingConvention = CallingConvention.StdCall,
                    CharSet = CharSet.Ansi, ExactSpelling = true)]
         private static extern int LaunchAndConnect(int productId, string host, uint port,
                                                    LvCommandCallback onCommand, LvBrokenCallback onBroken);
@@ -476,7 +513,8 @@ namespace Lumarra3D.Bridge
             KeepAlive(onCommand, onBroken);
             return LaunchAndConnect(productId, host, port, onCommand, onBroken);
         }
-        [DefaultDllImportSearchPaths(SearchPaths), DllImport(Library, EntryPoint = "LvLaunchAndConnect", CallingConvention = CallingConvention.StdCall,
+        [DefaultDllImportSearchPaths(SearchPaths)]
+        [DllImport(Library, EntryPoint = "LvLaunchAndConnect", CallingConvention = CallingConvention.StdCall,
                    ExactSpelling = true)]
         private static extern int LaunchAndConnectBytes(int productId, byte[] host, uint port,
                                                         LvCommandCallbackBytes onCommand, LvBrokenCallback onBroken);
