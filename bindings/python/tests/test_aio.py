@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import asyncio
 import os
+import random
 import tempfile
 import threading
 import unittest
@@ -114,6 +115,55 @@ class AsyncClient(unittest.TestCase):
 
         asyncio.run(main())
         self.assertEqual(exe(sim), [("ECHO", b"first"), ("ECHO", b"third")])
+
+    def test_random_cancellations_never_hand_an_answer_to_another_command(self):
+        # Rounds of concurrent sends, quick (ECHO) and slow (SLOW, answered after
+        # 100 ms with the viewer's code 1), some cancelled at random moments. After
+        # every call: an answer is its own command's; a call either got it, or was
+        # cancelled, or found the link ended by a cancellation. After every round
+        # the command lock is free, and a link found ended was ended by a
+        # cancellation and is known so.
+        seed = int(os.environ.get("LVBRIDGE_TEST_SEED", random.randrange(1 << 30)))
+        rng = random.Random(seed)
+        msg = f"seed {seed} (LVBRIDGE_TEST_SEED={seed} repeats it)"
+        sim = support.ViewerSim("--delay-only", "SLOW", "--answer-delay-ms", "100")
+        self.addCleanup(sim.stop)
+
+        async def call(viewer, k):
+            if rng.random() < 0.3:
+                with self.assertRaises(lvbridge.ViewerError) as refused:
+                    await viewer.send("SLOW", str(k))
+                self.assertEqual(refused.exception.text, "Unknown command: SLOW", msg)
+            else:
+                self.assertEqual(await viewer.send("ECHO", f"t{k}"), f"t{k}", msg)
+
+        async def round_(number):
+            viewer = await lvbridge.aio.connect(port=sim.port, timeout=support.EVENT_TIMEOUT)
+            tasks = [asyncio.ensure_future(call(viewer, k)) for k in range(rng.randrange(2, 8))]
+            for _ in range(rng.randrange(0, 3)):
+                await asyncio.sleep(rng.random() * 0.15)
+                rng.choice(tasks).cancel()
+            outcomes = await asyncio.gather(*tasks, return_exceptions=True)
+            cancelled = 0
+            for outcome in outcomes:
+                if isinstance(outcome, asyncio.CancelledError):
+                    cancelled += 1
+                elif isinstance(outcome, lvbridge.LinkError):
+                    self.assertEqual(outcome.code, ResultCode.NOT_CONNECTED, msg)
+                elif outcome is not None:
+                    raise outcome
+            self.assertFalse(lvbridge._session.command.locked(), msg)
+            broken = any(isinstance(o, lvbridge.LinkError) for o in outcomes)
+            if broken:
+                self.assertGreater(cancelled, 0, msg)
+                self.assertFalse(viewer.connected, msg)
+            await viewer.close()
+
+        async def main():
+            for number in range(12):
+                await round_(number)
+
+        asyncio.run(main())
 
     def test_a_connect_that_fails_or_is_cancelled(self):
         async def main():
