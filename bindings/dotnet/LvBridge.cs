@@ -286,7 +286,9 @@ namespace Lumarra3D.Bridge
         /// <summary>On .NET Core 3 and later: LvBridge resolves to libLvBridge.so.1 (the
         /// runtime package's name) before the runtime's own probing (libLvBridge.so,
         /// which only the -dev package installs). Found by reflection: the assembly
-        /// targets frameworks that have no NativeLibrary. Does nothing elsewhere.</summary>
+        /// targets frameworks that have no NativeLibrary. Does nothing elsewhere, and
+        /// nothing where the assembly has a resolver already (set yours before the
+        /// first use of LvBridge to choose the library yourself).</summary>
         public static void UseResolver(Assembly assembly)
         {
             Type nativeLibrary = Type.GetType("System.Runtime.InteropServices.NativeLibrary");
@@ -395,7 +397,8 @@ namespace Lumarra3D.Bridge
         [DllImport(Library, CallingConvention = CallingConvention.StdCall, CharSet = CharSet.Ansi,
                    ExactSpelling = true)]
         public static extern int LvSendCmdA(string name, string args);
-        /// <summary>LvSendCmdA with NUL-terminated bytes (LvText.Bytes).</summary>
+        /// <summary>LvSendCmdA with NUL-terminated bytes (LvText.Bytes); the library reads
+        /// each up to its NUL.</summary>
         [DefaultDllImportSearchPaths(SearchPaths)]
         [DllImport(Library, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int LvSendCmdA(byte[] name, byte[] args);

@@ -117,11 +117,21 @@ namespace Lumarra3D.Bridge
             return encoding.GetString(answer);
         }
 
-        /// <summary>Send with the texts as bytes (NUL-terminated, LvText.Bytes); the
-        /// answer's bytes as they came.</summary>
+        /// <summary>Send with the texts as bytes (a NUL, where there is one, ends each);
+        /// the answer's bytes as they came.</summary>
         public byte[] Send(byte[] name, byte[] args)
         {
-            return Send(name, args, encoding.GetString(name, 0, Math.Max(0, Array.IndexOf(name, (byte)0))));
+            name = Terminated(name);
+            return Send(name, Terminated(args), encoding.GetString(name, 0, Array.IndexOf(name, (byte)0)));
+        }
+
+        private static byte[] Terminated(byte[] text)
+        {
+            if (text == null) throw new ArgumentNullException("text");
+            if (Array.IndexOf(text, (byte)0) >= 0) return text;
+            var bytes = new byte[text.Length + 1];
+            Array.Copy(text, bytes, text.Length);
+            return bytes;
         }
 
         private byte[] Send(byte[] name, byte[] args, string label)

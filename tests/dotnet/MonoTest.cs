@@ -251,6 +251,8 @@ static class MonoTest
             Equal("h\u00e9llo \u20ac", viewer.Send("ECHO", "h\u00e9llo \u20ac"), "Send and its answer");
             Equal("\\xE9\\x81", Latin1(viewer.Send(LvText.Bytes("ECHO"), LvText.Bytes("\u00e9\u0081"))),
                   "the byte form, every byte kept");
+            Equal("unterminated", Encoding.ASCII.GetString(viewer.Send(Encoding.ASCII.GetBytes("ECHO"),
+                  Encoding.ASCII.GetBytes("unterminated"))), "bytes without their NUL");
             try
             {
                 viewer.Send("NOPE");
