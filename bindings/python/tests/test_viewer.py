@@ -538,6 +538,55 @@ class Timeouts(unittest.TestCase):
         self.assertEqual(json.loads(out), {"connected": False, "lock_free": True,
                                            "next": ResultCode.NOT_CONNECTED})
 
+    def test_ctrl_c_ends_a_connect_that_waits(self):
+        # A listener that never accepts, its queue full, makes the library's connect
+        # wait for minutes; a real SIGINT comes while a thread of the child is in
+        # connect(2) (Linux shows each thread's system call in /proc).
+        script = (
+            "import json, signal, socket, lvbridge\n"
+            "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+            "stalled = socket.socket(); stalled.bind(('127.0.0.1', 0)); stalled.listen(0)\n"
+            "port, fillers = stalled.getsockname()[1], []\n"
+            "while True:\n"
+            "    fillers.append(socket.socket()); fillers[-1].settimeout(0.3)\n"
+            "    try:\n"
+            "        fillers[-1].connect(('127.0.0.1', port))\n"
+            "    except OSError:\n"
+            "        break\n"
+            "print('filled', flush=True)\n"
+            "try:\n"
+            "    lvbridge.connect(port=port)\n"
+            "    print(json.dumps({'connected': True}), flush=True)\n"
+            "except KeyboardInterrupt:\n"
+            "    print(json.dumps({'holder': repr(lvbridge.current())}), flush=True)\n")
+        child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, env=support.run_cli_environment())
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        self.assertEqual(child.stdout.readline(), b"filled\n")
+
+        def in_connect():
+            # /proc/<pid>/task/<tid>/syscall starts with the number of the call a
+            # thread waits in: 42 is connect on x86-64.
+            for task in os.listdir(f"/proc/{child.pid}/task"):
+                try:
+                    with open(f"/proc/{child.pid}/task/{task}/syscall") as f:
+                        if f.read().split(" ")[0] == "42":
+                            return True
+                except OSError:
+                    pass
+            return False
+
+        support.wait_until(in_connect, what="the child's connect")
+        child.send_signal(signal.SIGINT)
+        try:
+            out, err = child.communicate(timeout=support.EVENT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.communicate()
+            self.fail("Ctrl-C did not end the waiting connect")
+        self.assertEqual(child.returncode, 0, err)
+        self.assertEqual(json.loads(out), {"holder": "None"})
+
     def test_a_connect_that_is_not_accepted_times_out(self):
         # A listener that never accepts, its queue full: the system drops further
         # connection requests, and a connect waits for minutes.
