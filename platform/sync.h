@@ -56,6 +56,11 @@ private:
 // A lock shared by this user's processes on the machine, found by its name: a named
 // mutex (in the session's namespace) on Windows, a locked file in the user's runtime
 // directory elsewhere. The system releases it when its holder dies.
+// Processes that must not meet the user's lock (a test suite) give it a scope of their
+// own: on Windows kLockScopeVariable, a word of at most 64 letters, digits, '.', '-'
+// or '_' added to the name; elsewhere a runtime directory (XDG_RUNTIME_DIR) of their own.
+constexpr const char* kLockScopeVariable = "LV_LOCK_SCOPE";
+
 class MachineLock {
 public:
     MachineLock() = default;

@@ -23,6 +23,8 @@ namespace lv::platform {
 namespace {
 
 constexpr const char* kMachineRoot = "HKEY_LOCAL_MACHINE\\";
+// As many links as the system follows in one path.
+constexpr int kMaxFileLinks = 40;
 
 std::string RegistryFilePath() {
     const char* chosen = std::getenv(kRegistryFileVariable);
@@ -51,14 +53,20 @@ std::string RecordsFolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The folder of the records file, and of the file a symbolic link names, must be safe too.
-std::string FoldersDistrust(const std::string& path) {
-    std::string why = FolderDistrust(RecordsFolderOf(path), ::geteuid());
-    char resolved[PATH_MAX];
-    if (why.empty() && ::realpath(path.c_str(), resolved) != nullptr) {
-        why = FolderDistrust(RecordsFolderOf(resolved), ::geteuid());
+// The folder of the records file, and of the file a symbolic link names (each link of
+// a chain in turn), must be safe too: the way to each folder is judged as given.
+std::string FoldersDistrust(std::string path) {
+    for (int links = 0; links <= kMaxFileLinks; ++links) {
+        if (std::string why = FolderDistrust(RecordsFolderOf(path), ::geteuid()); !why.empty()) {
+            return why;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) return "";
+        const std::string text(target, static_cast<std::size_t>(length));
+        path = text[0] == '/' ? text : RecordsFolderOf(path) + "/" + text;
     }
-    return why;
+    return std::string("too many symbolic links");
 }
 
 struct FileRead {

@@ -14,8 +14,10 @@ namespace lv::platform {
 // the folder itself belongs to root or `uid` and is writable by nobody else; each
 // folder above it up to "/" belongs to root or `uid` and is not writable by group or
 // others unless it is sticky (as /tmp is: there others cannot rename what they do not
-// own). Symbolic links are resolved first; a folder that cannot be looked at is no
-// such place either.
+// own). The path is followed as given: each symbolic link on the way must belong to
+// root or `uid`, and the folder that holds it, and each folder above that one, must
+// meet the rule of the folders above; then the folder the path leads to is judged.
+// A folder that cannot be looked at is no such place either.
 std::string FolderDistrust(const std::string& folder, uid_t uid);
 
 }  // namespace lv::platform

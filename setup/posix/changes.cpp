@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "setup/install_log.h"
 #include "setup/posix/run_program.h"
@@ -34,15 +36,37 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Makes `path` the symbolic link `text` again in one step: a new link beside it, renamed
+// over whatever a program put there meanwhile.
+void PutBackLink(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".lvsetup-link";
+    ::unlink(temporary.c_str());
+    if (::symlink(text.c_str(), temporary.c_str()) != 0) return;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
 }  // namespace
 
 void SystemChanges::Note(const std::string& path) {
-    Earlier earlier{path, false, std::nullopt, 0};
+    Earlier earlier{path, Was::Nothing, {}, 0};
     struct stat info;
-    std::string bytes;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ReadFileBytes(path, bytes)) {
-        earlier.bytes = std::move(bytes);
+    if (::lstat(path.c_str(), &info) != 0) {
+        // Only a path that is surely not there is removed again by Undo.
+        if (errno != ENOENT) earlier.was = Was::Other;
+    } else if (S_ISREG(info.st_mode)) {
+        earlier.was = ReadFileBytes(path, earlier.bytes) ? Was::File : Was::Other;
         earlier.mode = info.st_mode & 07777;
+    } else if (S_ISLNK(info.st_mode)) {
+        std::vector<char> text(static_cast<std::size_t>(info.st_size) + 2);
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        earlier.was =
+            length >= 0 && static_cast<std::size_t>(length) < text.size() ? Was::Link : Was::Other;
+        if (earlier.was == Was::Link) earlier.bytes.assign(text.data(), length);
+        // A program run next may write through the link: the file it names is kept too.
+        char target[PATH_MAX];
+        if (::realpath(path.c_str(), target) != nullptr) Note(target);
+    } else {
+        earlier.was = Was::Other;
     }
     journal_.push_back(std::move(earlier));
 }
@@ -51,12 +75,21 @@ void SystemChanges::Remember(const std::string& path) { Note(path); }
 
 void SystemChanges::Undo() {
     for (auto change = journal_.rbegin(); change != journal_.rend(); ++change) {
-        if (change->folderMade) {
-            ::rmdir(change->path.c_str());
-        } else if (change->bytes) {
-            ReplaceFile(change->path, *change->bytes, change->mode, nullptr, true);
-        } else {
-            RemoveFileIfPresent(change->path);
+        switch (change->was) {
+            case Was::FolderMade:
+                ::rmdir(change->path.c_str());
+                break;
+            case Was::File:
+                ReplaceFile(change->path, change->bytes, change->mode, nullptr, true);
+                break;
+            case Was::Link:
+                PutBackLink(change->path, change->bytes);
+                break;
+            case Was::Nothing:
+                RemoveFileIfPresent(change->path);
+                break;
+            case Was::Other:
+                break;
         }
     }
     journal_.clear();
@@ -72,7 +105,7 @@ bool SystemChanges::MakeFolder(const std::string& path, FileError* error) {
     errno = 0;
     if (xdg::MakeDirectories(path)) {
         for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-            journal_.push_back({*folder, true, std::nullopt, 0});
+            journal_.push_back({*folder, Was::FolderMade, {}, 0});
         }
         return true;
     }

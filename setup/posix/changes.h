@@ -52,11 +52,14 @@ public:
     void Undo() override;
 
 private:
-    // What stood at a path before a change: the file's bytes and mode, or nothing.
+    // What stood at a path before a change: a file (its bytes and mode), a symbolic
+    // link (its text: put back as a link, as a dotfile kept elsewhere is), something
+    // else that is left alone, or nothing (what is there then is removed).
+    enum class Was { Nothing, File, Link, Other, FolderMade };
     struct Earlier {
         std::string path;
-        bool folderMade = false;  // a folder this run made (removed again when empty)
-        std::optional<std::string> bytes;
+        Was was = Was::Nothing;
+        std::string bytes;  // a file's content, or a link's text
         unsigned mode = 0;
     };
     void Note(const std::string& path);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/safe_folder.h"
@@ -187,6 +188,16 @@ bool InstallSteps(const std::string& deliverables, Changes& changes, Language la
     if (!CheckViewerIniFile(prefix, steps)) return false;
     if (::access(directory->c_str(), W_OK | X_OK) != 0) {
         return steps.Fail(Text::BridgeWrite, prefix + kBridgeFileName, SystemReason(errno));
+    }
+    // And the files it installs, which a run that stopped halfway would have changed
+    // the handler and the defaults for.
+    for (const auto& [file, text] : {std::pair{kBridgeFileName, Text::BridgeWrite},
+                                     std::pair{kLauncherFileName, Text::LauncherWrite}}) {
+        std::string bytes;
+        FileError missing;
+        if (!ReadFileBytes(deliverables + "/" + file, bytes, &missing)) {
+            return steps.Fail(text, missing);
+        }
     }
 
     const std::string applications = Applications();

@@ -11,13 +11,14 @@ namespace {
 
 LvResult LVAPI CountedConnect(const char* host, std::uint32_t port, std::uint32_t reserved,
                               LvCommandCallback onCommand, LvBrokenCallback onBroken) {
-    LvResult result = LvConnectA(host, port, reserved, onCommand, onBroken);
+    LvResult result = bridge::ConnectToOwnViewer(host, port, reserved, onCommand, onBroken);
     Recorded().results.push_back(result);
     return result;
 }
 
 void CountedPause(unsigned milliseconds) {
     Recorded().pauses.push_back(milliseconds);
+    if (OnPause()) OnPause()(Recorded().pauses.size());
     platform::SleepMs(milliseconds);
 }
 
@@ -26,6 +27,11 @@ void CountedPause(unsigned milliseconds) {
 ConnectRecord& Recorded() {
     static ConnectRecord record;
     return record;
+}
+
+std::function<void(std::size_t)>& OnPause() {
+    static std::function<void(std::size_t)> hook;
+    return hook;
 }
 
 const bridge::ConnectSteps& CountedSteps() {
@@ -38,11 +44,13 @@ void LaunchTest::SetUp() {
     RawConnection squatter = RawClient::Connect(kPort, std::chrono::milliseconds(0));
     ASSERT_FALSE(squatter.Valid()) << "port " << kPort << " is taken by another program";
     Recorded() = {};
+    OnPause() = nullptr;
     viewer_ = Viewer("Lumarra/Lumarra3D");
     ASSERT_FALSE(viewer_.empty());
 }
 
 void LaunchTest::TearDown() {
+    OnPause() = nullptr;
     LvDisconnect();
     own_.Kill();
     for (const std::string& copy : copies_) EXPECT_TRUE(KillProcessesOf(copy)) << copy;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct ConnectRecord {
 ConnectRecord& Recorded();
 // LvConnectA and the platform's sleep, each call recorded.
 const bridge::ConnectSteps& CountedSteps();
+// Runs at the start of each recorded pause with its number (1 for the first); a test
+// sets it to act between two attempts, and the fixture clears it.
+std::function<void(std::size_t)>& OnPause();
 
 class LaunchTest : public ::testing::Test {
 protected:

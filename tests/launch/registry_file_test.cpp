@@ -392,5 +392,43 @@ TEST_F(RegistryFile, UnsafeFilesAreRefusedWithTheirReason) {
         << DescribeRecordsSource("SOFTWARE\\Test");
 }
 
+// A link on the way to the records can be re-pointed by whoever may rename in the folder
+// that holds it: records reached through a link held in a folder others may write are
+// refused, whether the link leads to their folder or the file itself is one that goes
+// through it. In a sticky folder (as /tmp) a link of the user's stays the user's.
+TEST_F(RegistryFile, RecordsReachedThroughALinkOthersCouldRepointAreRefused) {
+    Write(kRecords);
+    const std::string shared = dir_.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(dir_.Path().c_str(), (shared + "/records").c_str()), 0);
+    const std::string safe = dir_.File("safe");
+    ASSERT_EQ(::mkdir(safe.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((shared + "/records/registry.reg").c_str(), (safe + "/linked.reg").c_str()),
+              0);
+    struct Case {
+        mode_t sharedMode;
+        std::string file;
+        const char* reason;  // "" when the records are read
+    };
+    const std::string open = "folder " + shared + " is writable by group or others (mode 0777)";
+    const Case cases[] = {
+        {0777, shared + "/records/registry.reg", open.c_str()},
+        {0777, safe + "/linked.reg", open.c_str()},
+        {01777, shared + "/records/registry.reg", ""},
+        {01777, safe + "/linked.reg", ""},
+        {0755, safe + "/linked.reg", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.sharedMode));
+        ASSERT_EQ(::chmod(shared.c_str(), c.sharedMode), 0);
+        ::setenv(kRegistryFileVariable, c.file.c_str(), 1);
+        RegistryKey key;
+        EXPECT_EQ(key.OpenMachine("SOFTWARE\\Test"), *c.reason == '\0');
+        const std::string told = DescribeRecordsSource("SOFTWARE\\Test");
+        EXPECT_NE(told.find(*c.reason == '\0' ? "key found" : c.reason), std::string::npos) << told;
+    }
+    ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+}
+
 }  // namespace
 }  // namespace lv::platform

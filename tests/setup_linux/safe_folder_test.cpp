@@ -75,5 +75,69 @@ TEST(FolderDistrust, FollowsSymbolicLinks) {
     EXPECT_NE(platform::FolderDistrust(dir.File("missing"), ::geteuid()), "");
 }
 
+// The path is judged as given: whoever may rename in a folder that holds a link on the
+// way (or above it) can re-point the link later, whatever the link leads to now. Each row:
+// the mode of the folder "hold" that holds the link, the path asked about (in the test's
+// folder, where "real/viewer" is a safe folder), and the problem ("" when it is safe).
+TEST(FolderDistrust, JudgesEveryLinkOnTheWay) {
+    struct Case {
+        const char* name;
+        mode_t holdMode;
+        const char* path;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"link in a folder others may write", 0777, "hold/viewer",
+         "folder @/hold is writable by group or others (mode 0777)"},
+        {"link in a sticky folder others may write", 01777, "hold/viewer", ""},
+        {"link in a private folder", 0755, "hold/viewer", ""},
+        {"link below a folder others may write", 0777, "hold/deeper/viewer",
+         "folder @/hold is writable by group or others (mode 0777)"},
+        {"safe link whose target goes through an unsafe one", 0777, "safe-link",
+         "folder @/hold is writable by group or others (mode 0777)"},
+        {"the same when the unsafe one is safe", 0755, "safe-link", ""},
+        {"relative link with ..", 0777, "real/up/real/viewer", ""},
+        {"a folder named through .. of a link", 0777, "hold/viewer/../viewer",
+         "folder @/hold is writable by group or others (mode 0777)"},
+    };
+    TempDir dir("safefolder");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string root = dir.Path().string();
+    std::filesystem::create_directories(root + "/real/viewer");
+    std::filesystem::create_directories(root + "/hold/deeper");
+    ASSERT_EQ(::chmod((root + "/real").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root + "/real/viewer").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root + "/hold/deeper").c_str(), 0755), 0);
+    std::filesystem::create_directory_symlink(root + "/real/viewer", root + "/hold/viewer");
+    std::filesystem::create_directory_symlink(root + "/real/viewer", root + "/hold/deeper/viewer");
+    std::filesystem::create_directory_symlink(root + "/hold/viewer", root + "/safe-link");
+    std::filesystem::create_directory_symlink("..", root + "/real/up");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod((root + "/hold").c_str(), c.holdMode), 0);
+        std::string problem = c.problem;
+        if (const std::size_t at = problem.find('@'); at != std::string::npos) {
+            problem.replace(at, 1, root);
+        }
+        EXPECT_EQ(platform::FolderDistrust(root + "/" + c.path, ::geteuid()), problem);
+    }
+    ASSERT_EQ(::chmod((root + "/hold").c_str(), 0755), 0);
+}
+
+// A link in a sticky folder is safe only while its owner is the user or root: another
+// user may replace their own link there.
+TEST(FolderDistrust, LinkOfAnotherUserInAStickyFolder) {
+    ASSERT_EQ(::geteuid(), 0u) << "run the suite as root: the link is given to another owner";
+    TempDir dir("safefolder");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+    const std::string link = dir.File("viewer");
+    std::filesystem::create_directory_symlink("/usr", link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(platform::FolderDistrust(link, 0),
+              "link " + link + " belongs to uid 65534, neither root nor uid 0");
+    ASSERT_EQ(::lchown(link.c_str(), 0, static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(platform::FolderDistrust(link, 0), "");
+}
+
 }  // namespace
 }  // namespace lv::test

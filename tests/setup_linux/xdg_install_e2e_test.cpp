@@ -465,6 +465,19 @@ TEST_F(XdgInstallTest, FailuresAreLoggedWithPathAndReason) {
                     ": folder " + ViewerDir() + " is writable by group or others (mode 0777)\n";
          },
          false, false, false},
+        {"the viewer's directory through a link in a folder others may write in",
+         [&] {
+             fs::create_directories(dir_.File("shared"));
+             fs::permissions(dir_.File("shared"), fs::perms::all);
+             fs::create_directory_symlink(ViewerDir(), dir_.File("shared") + "/viewer");
+             WriteViewerHandler(icon + "Exec=" + dir_.File("shared") + "/viewer/Lumarra3D %u\n");
+         },
+         [&] {
+             return "Others may replace files in the viewer's directory: " + dir_.File("shared") +
+                    "/viewer: folder " + dir_.File("shared") +
+                    " is writable by group or others (mode 0777)\n";
+         },
+         false, false, false},
         {"a folder above the viewer's directory others may write in",
          [&] {
              WriteViewerHandler(icon + exec);
@@ -518,6 +531,51 @@ TEST_F(XdgInstallTest, FailuresAreLoggedWithPathAndReason) {
     }
     fs::permissions(ViewerDir(), fs::perms(0755));
     fs::permissions(fs::path(ViewerDir()).parent_path(), fs::perms(0755));
+}
+
+// A failing run leaves the user's files as they were, a configuration file that is a
+// symbolic link (dotfiles kept elsewhere) included: a deliverable that is missing stops
+// the run before its first change, and a failure after xdg-mime wrote the defaults puts
+// the link back, not a file in its place, nor nothing.
+TEST_F(XdgInstallTest, FailedRunLeavesALinkedConfigurationAsItWas) {
+    const std::string package = dir_.File("package");
+    const std::function<void()> failures[] = {
+        [&] { fs::remove(package + "/libLvBridge.so.1"); },
+        [&] { fs::remove(package + "/LvLauncher"); },
+        [&] { fs::create_directories(Viewer("libLvBridge.so.1") + "/inside"); },
+    };
+    RegisterViewerHandler();
+    fs::create_directories(dir_.File("dotfiles"));
+    const std::string kept = dir_.File("dotfiles") + "/mimeapps.list";
+    ASSERT_TRUE(WriteWholeFile(kept,
+                               "[Default Applications]\ntext/html=firefox.desktop;\n"
+                               "x-scheme-handler/lvtp=lumarra-viewer.desktop\n"));
+    const std::string mimeapps = dir_.File("config") + "/mimeapps.list";
+    fs::remove(mimeapps);
+    fs::create_symlink(kept, mimeapps);
+    for (std::size_t i = 0; i < std::size(failures); ++i) {
+        SCOPED_TRACE(i);
+        for (const char* file : {"LvLauncher", "libLvBridge.so.1"}) {
+            fs::copy_file(Built(file), package + "/" + file, fs::copy_options::overwrite_existing);
+        }
+        failures[i]();
+        // What the run could have changed (the log of the failure aside).
+        auto userFiles = [&] {
+            Tree tree;
+            for (const char* folder : {"config", "data", "dotfiles"}) {
+                for (const auto& [path, entry] : Snapshot(dir_.File(folder), {})) {
+                    tree[std::string(folder) + "/" + path] = entry;
+                }
+            }
+            for (const std::string& name : Names(ViewerDir())) tree["viewer/" + name] = "";
+            return tree;
+        };
+        const Tree before = userFiles();
+        EXPECT_EQ(RunSetup().status, 1);
+        EXPECT_EQ(userFiles(), before);
+        EXPECT_TRUE(fs::is_symlink(mimeapps));
+        fs::remove_all(Viewer("libLvBridge.so.1"));
+    }
 }
 
 // Without XDG_STATE_HOME the log goes to ~/.local/state; each failing run appends.

@@ -39,7 +39,7 @@ public:
 
     // Starts on a port the OS picks and waits until it listens.
     bool Start(const std::vector<std::string>& extraArgs = {});
-    // Starts on port 3333 (tests that do this carry LOCKS port3333) and waits.
+    // Starts on port 3333 (tests that do this carry OWN_NETWORK and LOCKS port3333) and waits.
     bool StartOnFixedPort(const std::vector<std::string>& extraArgs = {});
     // Starts without waiting (e.g. with --listen-delay-ms); WaitReady() later.
     bool Launch(const std::vector<std::string>& extraArgs, bool fixedPort);

@@ -28,6 +28,7 @@ int Serve(const lv::viewersim::Options& options, lv::viewersim::EventLog& log) {
     if (options.listenDelayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(options.listenDelayMs));
     }
+    if (!options.listenWhen.empty()) lv::viewersim::WaitForFile(options.listenWhen);
     lv::viewersim::Listener listener;
     if (!listener.Open(options.port)) {
         std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%u\n", gName.c_str(), options.port);

@@ -35,6 +35,7 @@ enum Flag : int {
     kLog,
     kReadyFile,
     kListenDelayMs,
+    kListenWhen,
     kProductId,
     kVersionText,
     kVersionLength,
@@ -64,6 +65,7 @@ constexpr option kLongOptions[] = {
     {"log", required_argument, nullptr, kLog},
     {"ready-file", required_argument, nullptr, kReadyFile},
     {"listen-delay-ms", required_argument, nullptr, kListenDelayMs},
+    {"listen-when", required_argument, nullptr, kListenWhen},
     {"product-id", required_argument, nullptr, kProductId},
     {"version-text", required_argument, nullptr, kVersionText},
     {"version-length", required_argument, nullptr, kVersionLength},
@@ -122,6 +124,9 @@ bool TakeValue(int flag, std::string_view value, Options& options) {
             return true;
         case kListenDelayMs:
             return ParseNumber(value, 0, 600000, options.listenDelayMs);
+        case kListenWhen:
+            options.listenWhen = value;
+            return true;
         case kProductId: {
             std::int64_t id = 0;
             if (!ParseNumber<std::int64_t>(value, INT32_MIN, UINT32_MAX, id)) return false;
@@ -258,6 +263,7 @@ std::string UsageText(const std::string& name) {
            "                        (the format of LvBridge's LV_TRACE)\n"
            "  --exit-after N        exit after N connections have ended (default: never)\n"
            "  --listen-delay-ms N   wait N ms before listening\n"
+           "  --listen-when FILE    listen only once FILE exists (after any delay)\n"
            "  --product-id N        LvGetTypeViewer answer (default 1001)\n"
            "  --version-text TEXT   LvProductVersion answer\n"
            "  --version-length N    LvProductVersion answer of N characters (a..z repeated)\n"

@@ -34,6 +34,7 @@ struct Options {
     std::string tracePath;  // --trace: frame trace as LvBridge writes it for LV_TRACE
     std::string readyFile;
     int listenDelayMs = 0;
+    std::string listenWhen;  // listen only once this file exists
     std::int64_t productId = 1001;
     std::string versionText = "Lumarra3D 5.2.0 (viewer-sim)";
     bool emptyErrorText = false;

@@ -14,6 +14,7 @@
 #include "answers.h"
 #include "frame_io.h"
 #include "frame_text.h"
+#include "ready_file.h"
 
 namespace lv::viewersim {
 namespace {
@@ -23,9 +24,8 @@ using Clock = std::chrono::steady_clock;
 // How long one send of the flood may block before the peer reports a stall.
 constexpr auto kStallAfter = std::chrono::seconds(1);
 
-// How often the stall watch and the wait for --hold-reads look again.
+// How often the stall watch looks again.
 constexpr auto kWatchStep = std::chrono::milliseconds(50);
-constexpr auto kHoldStep = std::chrono::milliseconds(10);
 
 // --send-window: how many of our commands may still go out before an answer comes back.
 class SendWindow {
@@ -128,13 +128,6 @@ struct Sender {
     }
 };
 
-bool Exists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
-}
-
 void LogFrame(EventLog& log, const std::string& text, const ParsedFrame& frame) {
     switch (frame.kind) {
         case FrameKind::Exe:
@@ -182,7 +175,7 @@ std::string Converse(Stream& stream, std::mutex& sendLock, SendWindow* window,
                      const Options& options, EventLog& log) {
     if (!options.holdReadsUntil.empty()) {
         // A peer that reads nothing: the other side's sends back up into its socket.
-        while (!Exists(options.holdReadsUntil)) std::this_thread::sleep_for(kHoldStep);
+        WaitForFile(options.holdReadsUntil);
         log.Write({"READING"});
     }
     int frames = 0;

@@ -630,8 +630,10 @@ def launch_and_connect(product_id: int = COMPACT, host: str = "127.0.0.1", port:
     The installation records come from the registry on Windows and from the file
     named by LV_REGISTRY_FILE (default /etc/lumarra/registry.reg) on Linux. Raises
     :class:`LvError`: -14 not installed, -16 unknown product, -17 cannot start it;
-    :class:`LinkError` -5 no connection. Callbacks, timeouts and encoding as
-    :func:`connect`.
+    :class:`LinkError` -5 no connection (also when the program on a loopback
+    ``host``:``port`` belongs to another user: the library closes that connection
+    before anything is sent and gives no other code or text for it). Callbacks,
+    timeouts and encoding as :func:`connect`.
     """
     opening = launching(product_id, host, port, on_command, on_broken, command_timeout,
                         encoding)

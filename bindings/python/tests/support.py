@@ -8,6 +8,7 @@ bindings/python/README.md shows the command by hand.
 
 from __future__ import annotations
 
+import atexit
 import os
 import shutil
 import socket
@@ -28,6 +29,20 @@ BIN_DIR = os.environ.get("LV_BIN_DIR", "")
 VIEWER_SIM = os.path.join(BIN_DIR, "viewer-sim")
 # Upper bounds for events that come at once when all is well; only a fault waits this long.
 EVENT_TIMEOUT = 30.0
+
+
+def use_own_launch_lock() -> None:
+    """Launches of these tests take a lock of their own, never the user's or another
+    suite's: a fresh runtime directory (the lock file's folder on Linux, removed at exit)
+    and a lock scope for Windows (LV_LOCK_SCOPE). Processes the tests start inherit both."""
+    runtime = tempfile.mkdtemp(prefix="lv-runtime-")
+    atexit.register(shutil.rmtree, runtime, True)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    os.environ["LV_LOCK_SCOPE"] = f"test-{os.getpid()}"
+
+
+# Before any test can launch: every test module imports this one.
+use_own_launch_lock()
 
 
 def check_environment() -> None:

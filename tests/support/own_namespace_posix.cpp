@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "support/environment.h"
+#include "support/own_namespace.h"
+
+namespace lv::test {
+namespace {
+
+// Removed when the process ends (a lock file inside may still be held by a started
+// viewer: the directory goes all the same).
+struct RuntimeDir {
+    std::filesystem::path path;
+    ~RuntimeDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+bool UseOwnLaunchLock(std::string& why) {
+    static RuntimeDir runtime;
+    if (!runtime.path.empty()) return true;
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "lv-runtime-XXXXXX");
+    if (error) pattern = "/tmp/lv-runtime-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {  // mode 0700, as a runtime directory is
+        why = Reason("mkdtemp");
+        return false;
+    }
+    runtime.path = pattern;
+    SetEnvironment("XDG_RUNTIME_DIR", pattern);
+    return true;
+}
+
+bool UseOwnNetwork(std::string& why) {
+    // Only this thread moves; the threads and processes it starts later follow it.
+    if (::unshare(CLONE_NEWNET) != 0) {
+        why = Reason("unshare(CLONE_NEWNET)");
+        return false;
+    }
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = Reason("socket");
+        return false;
+    }
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (up) {
+        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+        up = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (!up) why = Reason("loopback up");
+    ::close(fd);
+    return up;
+}
+
+}  // namespace lv::test
