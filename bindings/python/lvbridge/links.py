@@ -7,9 +7,10 @@ against this module, so the two cannot drift apart.
 
 Links are bytes, as LvLauncher receives them (a ``str`` is encoded in the
 process's code page, as LvLauncher gets it: the ANSI code page on Windows,
-Windows-1252 elsewhere; or in the ``encoding`` given). The link is split at its first "?" byte, as the launcher does on
-Linux; the Windows launcher walks the characters of the ANSI code page instead,
-which differs only for double-byte code pages.
+Windows-1252 elsewhere; or in the ``encoding`` given). The link is split at its
+first "?" byte, as the launcher does on Linux; the Windows launcher walks the
+characters of the ANSI code page instead, which differs only for double-byte
+code pages.
 """
 
 from __future__ import annotations
