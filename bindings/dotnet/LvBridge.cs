@@ -66,7 +66,6 @@ namespace Lumarra3D.Bridge
         public const int InvalidUrl = -18;
         public const int NoData = -19;
         public const int SocketAlreadyConnected = -20;
-        public const int CalledFromCallback = -21;
     }
 
     /// <summary>The reply a command callback fills in (72 bytes); it goes back to the

@@ -37,7 +37,6 @@ class ResultCode(enum.IntEnum):
     INVALID_URL = -18
     NO_DATA = -19
     SOCKET_ALREADY_CONNECTED = -20
-    CALLED_FROM_CALLBACK = -21
 
 
 #: The lowest of the library's own codes; every code from it to 0 has a text in its tables.
@@ -70,7 +69,7 @@ def error_language() -> str:
 
 
 def error_text(code: int, language: Optional[str] = None) -> str:
-    """The library's text of one of its own codes (-21..0), from its built-in tables.
+    """The library's text of one of its own codes (-20..0), from its built-in tables.
 
     The tables are Windows-1252 bytes; the text comes back as ``str``. Codes above 0
     are the viewer's: ask the connected viewer with :meth:`lvbridge.Viewer.error_text`.

@@ -423,8 +423,8 @@ class Viewer:
 
     def error_text(self, code: int, language: Optional[str] = None,
                    timeout: Optional[float] = None) -> str:
-        """The text of any result code: the library's own (0 and below) from its tables,
-        a viewer's code (above 0) asked of the viewer with ``GetErrorString``."""
+        """The text of any result code: the library's own (-20..0) from its tables, a
+        viewer's code (above 0) asked of the viewer with ``GetErrorString``."""
         from .errors import error_language, error_text
 
         if code <= 0:
