@@ -540,8 +540,9 @@ class Timeouts(unittest.TestCase):
 
     def test_ctrl_c_ends_a_connect_that_waits(self):
         # A listener that never accepts, its queue full, makes the library's connect
-        # wait for minutes; a real SIGINT comes while a thread of the child is in
-        # connect(2) (Linux shows each thread's system call in /proc).
+        # wait for minutes; a real SIGINT comes while a thread of the child waits in
+        # connect(2), or in poll(2) beside a non-blocking connect (Linux shows each
+        # thread's system call in /proc).
         script = (
             "import json, signal, socket, lvbridge\n"
             "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
@@ -553,8 +554,8 @@ class Timeouts(unittest.TestCase):
             "        fillers[-1].connect(('127.0.0.1', port))\n"
             "    except OSError:\n"
             "        break\n"
-            "print('filled', flush=True)\n"
             "try:\n"
+            "    print('filled', flush=True)\n"
             "    lvbridge.connect(port=port)\n"
             "    print(json.dumps({'connected': True}), flush=True)\n"
             "except KeyboardInterrupt:\n"
@@ -566,11 +567,11 @@ class Timeouts(unittest.TestCase):
 
         def in_connect():
             # /proc/<pid>/task/<tid>/syscall starts with the number of the call a
-            # thread waits in: 42 is connect on x86-64.
+            # thread waits in: on x86-64 42 is connect, 7 poll, 271 ppoll.
             for task in os.listdir(f"/proc/{child.pid}/task"):
                 try:
                     with open(f"/proc/{child.pid}/task/{task}/syscall") as f:
-                        if f.read().split(" ")[0] == "42":
+                        if f.read().split(" ")[0] in ("42", "7", "271"):
                             return True
                 except OSError:
                     pass
