@@ -141,7 +141,16 @@ std::int32_t LinkReader::WaitForReturn(std::uint64_t link) {
             // The thread that read before may have posted the RET frame just
             // now, before it left the turn: look at the slot again first.
             holding = TryTake();
-            if (holding) continue;
+            if (holding && link > link_.load()) {
+                // The connect that opened this link has not begun it yet and
+                // waits for the turn to do so: its own threads read the RET
+                // frame. Reading here would keep that connect waiting for the
+                // peer's answer.
+                channel_->LeaveReceiveTurn();
+                holding = false;
+            } else if (holding) {
+                continue;
+            }
         }
         if (holding) {
             Message message;
