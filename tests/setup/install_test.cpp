@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -474,6 +475,76 @@ TEST_F(InstallTest, ConfigurationBytesSurviveThePatch) {
     WriteWholeFile(viewer_.File("Lumarra3D.ini"), before);
     ASSERT_TRUE(Install());
     EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), after);
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"Lumarra3D.ini", "LvBridge.dll", "LvLauncher.exe"}));
+}
+
+// The file's own DACL as SDDL text ("" when it cannot be read).
+std::string DaclText(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return "";
+    }
+    char* text = nullptr;
+    std::string sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        sddl = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+
+// Gives a file rights of its own: a protected DACL in which everyone may write it.
+bool GiveEveryoneWriteAccess(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+            "D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFW;;;WD)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
+    }
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    const DWORD set =
+        SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    return set == ERROR_SUCCESS;
+}
+
+// A configuration file with rights of its own (a viewer under Program Files whose users
+// may save their settings) and hidden files keep their DACL and attributes through
+// the patch and the replacement of older deliverables.
+TEST_F(InstallTest, ReplacedFilesKeepTheirRightsAndAttributes) {
+    Register();
+    WriteWholeFile(viewer_.File("LvBridge.dll"), "older");
+    const std::string files[] = {viewer_.File("Lumarra3D.ini"), viewer_.File("LvBridge.dll")};
+    // What a new file in the folder gets: the rights the move alone would give.
+    const std::string fresh = viewer_.File("fresh.txt");
+    ASSERT_TRUE(WriteWholeFile(fresh, "x"));
+    const std::string folderRights = DaclText(fresh);
+    ASSERT_TRUE(DeleteFileA(fresh.c_str()));
+    std::vector<std::string> rights;
+    for (const std::string& file : files) {
+        ASSERT_TRUE(GiveEveryoneWriteAccess(file)) << file;
+        ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_HIDDEN)) << file;
+        rights.push_back(DaclText(file));
+        // (Wine keeps no DACL itself: it maps one to the file's Unix mode bits and back,
+        // which here gives everyone write access too.)
+        ASSERT_NE(rights.back(), folderRights) << file;
+    }
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(ReadWholeFile(files[0]).value_or(""), kIniAfter);
+    EXPECT_EQ(ReadWholeFile(files[1]).value_or(""), builtBridge_);
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(DaclText(files[i]), rights[i]);
+        EXPECT_EQ(GetFileAttributesA(files[i].c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    }
     EXPECT_EQ(Listing(),
               (std::vector<std::string>{"Lumarra3D.ini", "LvBridge.dll", "LvLauncher.exe"}));
 }
