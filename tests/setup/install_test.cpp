@@ -179,6 +179,7 @@ TEST(PlaceOfLauncher, ExpandsBeforeTakingTheDirectory) {
     ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_VIEWER", "D:\\Apps\\Viewer"));
     ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_PROGRAM", "D:\\Apps\\Viewer\\Lumarra3D.exe"));
     ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_TAIL", "Sub\\Viewer"));
+    ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_NAME", "harbour"));
     char drive[16] = {};
     ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, sizeof drive), 0u);
     const std::string systemDrive = drive;
@@ -199,9 +200,14 @@ TEST(PlaceOfLauncher, ExpandsBeforeTakingTheDirectory) {
         // A backslash inside the variable moves the last one of the command.
         {"\"C:\\%LV_TEST_TAIL%\\Lumarra3D.exe\" \"%1\"", true, "C:\\Sub\\Viewer\\",
          "C:\\%LV_TEST_TAIL%\\", REG_EXPAND_SZ},
-        // An unknown variable stays as it is, as the shell leaves it.
+        // An unknown variable stays as it is, as the shell leaves it: plain text, REG_SZ.
         {"\"%LV_TEST_UNSET%\\Lumarra3D.exe\"", true, "%LV_TEST_UNSET%\\", "%LV_TEST_UNSET%\\",
-         REG_EXPAND_SZ},
+         REG_SZ},
+        // Expandable, but nothing to expand ("%1" is the shell's, not a variable): REG_SZ.
+        {"\"C:\\Viewer\\Lumarra3D.exe\" \"%1\"", true, "C:\\Viewer\\", "C:\\Viewer\\", REG_SZ},
+        // The variable is in the arguments only: the directory has nothing to expand.
+        {"\"C:\\Viewer\\Lumarra3D.exe\" %LV_TEST_NAME% \"%1\"", true, "C:\\Viewer\\",
+         "C:\\Viewer\\", REG_SZ},
         // REG_SZ is taken as it is written, percent signs and all.
         {"\"%SystemDrive%\\Viewer\\Lumarra3D.exe\" \"%1\"", false, "%SystemDrive%\\Viewer\\",
          "%SystemDrive%\\Viewer\\", REG_SZ},
@@ -217,20 +223,24 @@ TEST(PlaceOfLauncher, ExpandsBeforeTakingTheDirectory) {
     SetEnvironmentVariableA("LV_TEST_VIEWER", nullptr);
     SetEnvironmentVariableA("LV_TEST_PROGRAM", nullptr);
     SetEnvironmentVariableA("LV_TEST_TAIL", nullptr);
+    SetEnvironmentVariableA("LV_TEST_NAME", nullptr);
 }
 
 // The whole installation with the viewer registered through expandable values
 // in the real registry: the files land in the expanded directory, the lwtp
-// command and icon stay expandable.
+// command and icon stay expandable. Expandable values without a variable are
+// plain text: the lwtp values are REG_SZ, as all others.
 TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
     struct Case {
         const char* name;
         std::string variable;  // set to `value` in the installer's environment
         std::string value;
         std::string directory;  // the viewer's directory as the registry holds it
+        DWORD written = REG_EXPAND_SZ;
     };
     std::vector<Case> cases{
-        {"own variable", "LV_TEST_VIEWER_DIR", ViewerDir(), "%LV_TEST_VIEWER_DIR%"}};
+        {"own variable", "LV_TEST_VIEWER_DIR", ViewerDir(), "%LV_TEST_VIEWER_DIR%"},
+        {"no variable", "", "", ViewerDir(), REG_SZ}};
     // The scratch folders are in the temporary folder on the system drive.
     char drive[16] = {};
     ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, sizeof drive), 0u);
@@ -257,10 +267,10 @@ TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
         EXPECT_EQ(ReadWholeFile(viewer_.File("LvLauncher.exe")).value_or(""), builtLauncher_);
         EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), kIniAfter);
         const test::StoredValue command = FetchClassesValue("lwtp\\Shell\\open\\command", "");
-        EXPECT_EQ(command.type, static_cast<DWORD>(REG_EXPAND_SZ));
+        EXPECT_EQ(command.type, c.written);
         EXPECT_EQ(command.bytes, Sz("\"" + c.directory + "\\LvLauncher.exe\" \"%1\""));
         const test::StoredValue icon = FetchClassesValue("lwtp\\DefaultIcon", "");
-        EXPECT_EQ(icon.type, static_cast<DWORD>(REG_EXPAND_SZ));
+        EXPECT_EQ(icon.type, c.written);
         EXPECT_EQ(icon.bytes, Sz(c.directory + "\\Lumarra3D.exe,1"));
         if (!c.variable.empty()) SetEnvironmentVariableA(c.variable.c_str(), nullptr);
     }
