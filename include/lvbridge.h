@@ -597,8 +597,14 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionW(LvWChar** version);
  *  Finds the product's installation record (Windows: the registry under
  *  HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Lumarra; Linux: the REGEDIT4 file named by
  *  LV_REGISTRY_FILE, default /etc/lumarra/registry.reg), starts its program when no
- *  viewer of that path runs, and then tries LvConnectA() up to 6 times, 1 second
+ *  viewer of that path runs as the caller's user (a "Path" in one pair of double
+ *  quotes is taken without them), and then tries LvConnectA() up to 6 times, 1 second
  *  apart, while the viewer starts. An open connection is kept as it is.
+ *
+ *  On a loopback @p host each connection is kept only when the program at its other
+ *  end runs as the caller's user (Windows: and in the caller's session); another
+ *  user's is closed before anything is sent and counts as a refused attempt (-5).
+ *  LvConnectA() itself checks no owner.
  *  @param productId 1001 (Compact) or 1002 (Studio).
  *  @param host As LvConnectA().
  *  @param port As LvConnectA().

@@ -15,11 +15,15 @@ using SendCmdCall = LvResult(LVAPI*)(const char* name, const char* args);
 // Writes to the log which installation record a launch would choose and whether its
 // viewer runs (read on the launcher's side; the library does not tell).
 using ReportInstallationCall = void (*)(std::int32_t productId, StepLog& log);
+// Writes to the log why a launch could not connect, when the launcher can tell (a
+// program of another user on the viewer's port).
+using ReportListenerCall = void (*)(const char* host, std::uint32_t port, StepLog& log);
 
 struct BridgeCalls {
     LaunchAndConnectCall launchAndConnect;
     SendCmdCall sendCmd;
     ReportInstallationCall reportInstallation = nullptr;  // none: nothing reported
+    ReportListenerCall reportListener = nullptr;          // none: nothing reported
 };
 
 // LvLaunchAndConnect and LvSendCmdA of the LvBridge the program is linked with,

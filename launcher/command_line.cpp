@@ -33,9 +33,7 @@ std::string HelpText() {
         "=FILE         write one line per step to FILE\n"
         "  " +
         std::string(kSilenceVariable) +
-        "=N      silence limit while a command waits, in ms (default " +
-        std::to_string(kDefaultSilenceMs) +
-        ")\n"
+        "=N      silence limit while a command waits, in ms (default: none)\n"
         "  " +
         std::string(kDeadlineVariable) + "=N     cap of the whole run in ms (default " +
         std::to_string(kDefaultCapMs) +

@@ -85,7 +85,7 @@ void RunDeadline::Watch() {
             break;
         }
         auto until = cap;
-        if (waiting_) {
+        if (waiting_ && limits_.silenceMs != kNoSilenceLimit) {
             const auto silentAt = lastHeard_ + silence;
             if (now >= silentAt) {
                 reason = "silence: the viewer said nothing for " +

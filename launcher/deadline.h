@@ -2,11 +2,12 @@
 // The limits of the launcher's run. The library waits without a limit (its callers
 // expect that); the launcher is started by a click and must not stay behind when a
 // peer stalls, yet must wait out a viewer that takes minutes to load a scenario.
-// Two limits therefore:
-// - silence: while a command waits for its answer, the viewer says nothing (no
-//   answer, no command of its own) for this long: a peer that accepted and stalls;
+// The cap is the one limit by default:
 // - cap: the whole run (launch, connect and both commands) takes this long: a peer
-//   that keeps talking and never answers.
+//   that stalls, or keeps talking and never answers, ends here;
+// - silence, only when asked for (an honest viewer may load a scenario for minutes
+//   without a word): while a command waits for its answer, the viewer says nothing
+//   (no answer, no command of its own) for this long.
 #pragma once
 
 #include <chrono>
@@ -20,9 +21,10 @@
 
 namespace lv::launcher {
 
-constexpr std::uint32_t kDefaultSilenceMs = 30000;
+constexpr std::uint32_t kNoSilenceLimit = 0;  // the default: only the cap holds
+constexpr std::uint32_t kDefaultSilenceMs = kNoSilenceLimit;
 constexpr std::uint32_t kDefaultCapMs = 600000;
-// Milliseconds, 1 to 3600000; anything else means the default.
+// Milliseconds, 1 to 3600000; anything else means the default (for the silence: none).
 constexpr const char* kSilenceVariable = "LV_LAUNCHER_SILENCE_MS";
 constexpr const char* kDeadlineVariable = "LV_LAUNCHER_DEADLINE_MS";  // the cap
 

@@ -8,6 +8,7 @@
 #include "bridge/launch/installed_products.h"
 #include "bridge/launch/product_selection.h"
 #include "bridge/launch/viewer_detection.h"
+#include "platform/peer_owner.h"
 
 namespace lv::launcher {
 namespace {
@@ -41,9 +42,20 @@ void ReportInstallation(std::int32_t productId, StepLog& log) {
                  CodeAndText(bridge::CannotCreateProcess));
         return;
     }
-    log.Line(bridge::IsViewerRunning(chosen.path.c_str())
+    log.Line(bridge::IsViewerRunning(bridge::ExecutablePath(chosen).c_str())
                  ? "viewer: running"
                  : "viewer: not running; the launch starts it (unless another launch just did)");
+}
+
+}  // namespace lv::launcher
+
+namespace lv::launcher {
+
+void ReportListener(const char* host, std::uint32_t port, StepLog& log) {
+    if (platform::net::ListenerOfAnotherUser(static_cast<std::uint16_t>(port))) {
+        log.Line(std::string("the program listening on ") + host + ":" + std::to_string(port) +
+                 " belongs to another user: nothing was sent to it");
+    }
 }
 
 }  // namespace lv::launcher

@@ -12,4 +12,9 @@ namespace lv::launcher {
 
 void ReportInstallation(std::int32_t productId, StepLog& log);
 
+// After a launch that did not connect: whether the program listening on host:port
+// belongs to another user (the library closes such a connection before anything is
+// sent, and reports only that it could not connect).
+void ReportListener(const char* host, std::uint32_t port, StepLog& log);
+
 }  // namespace lv::launcher

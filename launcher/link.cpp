@@ -39,8 +39,7 @@ std::string TurnScheme(std::string_view path, LeadByteTest isLeadByte) {
 
 bool IsQuotable(std::string_view path) {
     for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\'' || byte < 0x20 || byte == 0x7F) {
+        if (c == '\'' || c == '\n') {
             return false;
         }
     }

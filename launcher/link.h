@@ -26,9 +26,10 @@ LinkParts SplitLink(std::string_view link, LeadByteTest isLeadByte = nullptr);
 // lvtp://), whatever they are; a path of fewer than two characters stays as it is.
 std::string TurnScheme(std::string_view path, LeadByteTest isLeadByte = nullptr);
 
-// Whether the path can stand between single quotes as one text on the viewer's
-// command line: it holds no single quote and no control byte (below 0x20, or 0x7F),
-// which would end the text or the command early, or smuggle in another one.
+// Whether the path can stand between single quotes as one text in the viewer's
+// command: it holds no single quote, which would end the text, and no line feed, which
+// ends a command in the frame protocol (the rest of the path would be read as a command
+// of the link's own). Other bytes go as they are.
 bool IsQuotable(std::string_view path);
 
 // The OPEN_SCENARIO argument text: the path between single quotes, unescaped.

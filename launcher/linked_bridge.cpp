@@ -4,6 +4,8 @@
 
 namespace lv::launcher {
 
-BridgeCalls LinkedBridge() { return {&LvLaunchAndConnect, &LvSendCmdA, &ReportInstallation}; }
+BridgeCalls LinkedBridge() {
+    return {&LvLaunchAndConnect, &LvSendCmdA, &ReportInstallation, &ReportListener};
+}
 
 }  // namespace lv::launcher

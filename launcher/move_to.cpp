@@ -15,14 +15,6 @@ void AppendFixed3(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
-// The heading turns the camera: one that rounds to -0.000 is no turn at all and
-// is written 0.000.
-void AppendHeading(std::string& out, double heading) {
-    std::string field;
-    AppendFixed3(field, heading);
-    out += field == "-0.000" ? "0.000" : field;
-}
-
 }  // namespace
 
 std::string MoveToArgument(const CameraRequest& request) {
@@ -33,7 +25,7 @@ std::string MoveToArgument(const CameraRequest& request) {
     out += ", 1, ";
     AppendFixed3(out, request.z);
     out += ", ";
-    AppendHeading(out, request.heading);
+    AppendFixed3(out, request.heading);
     out += ", ";
     AppendFixed3(out, request.pitch);
     out += ", ";

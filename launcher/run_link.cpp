@@ -48,8 +48,8 @@ ExitStatus RunLink(int argc, const char* const* argv, const BridgeCalls& bridge,
     const std::string path = TurnScheme(parts.path, isLeadByte);
     const bool quotable = IsQuotable(path);
     if (!quotable) {
-        Note(log, "path " + Printable(path) +
-                      " holds a quote or a control byte: no OPEN_SCENARIO for it");
+        Note(log,
+             "path " + Printable(path) + " holds a quote or a line feed: no OPEN_SCENARIO for it");
     }
 
     if (log != nullptr && bridge.reportInstallation != nullptr) {
@@ -59,6 +59,9 @@ ExitStatus RunLink(int argc, const char* const* argv, const BridgeCalls& bridge,
                                                        &OnViewerCommand, &OnConnectionLost);
     Note(log, "launch and connect to " + std::string(kViewerHost) + ":" +
                   std::to_string(kViewerPort) + ": " + CodeAndText(connected));
+    if (connected != LV_OK && log != nullptr && bridge.reportListener != nullptr) {
+        bridge.reportListener(kViewerHost, kViewerPort, *log);
+    }
 
     bool allDelivered = true;
     if (connected == LV_OK && quotable) {

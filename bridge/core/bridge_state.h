@@ -30,6 +30,11 @@ bool ObjectsLinked();
 char* ProductVersionCache();
 void EmptyVersionCache();
 
+// LvConnectA, with `keep` asked about the connection before anything goes out on it
+// (nullptr: every connection is kept).
+std::int32_t ConnectClient(const char* host, std::uint32_t port, std::uint32_t reserved,
+                           LvCommandCallback onCommand, LvBrokenCallback onBroken, PeerCheck keep);
+
 // Connect, accept and disconnect hold this lock for their whole run, so that
 // they happen one after the other. Never taken on a dispatcher thread (a
 // disconnect holding it waits for that thread).

@@ -12,10 +12,10 @@
 
 using namespace lv::bridge;
 
-extern "C" {
+namespace lv::bridge {
 
-LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint32_t reserved,
-                                          LvCommandCallback onCommand, LvBrokenCallback onBroken) {
+std::int32_t ConnectClient(const char* host, std::uint32_t port, std::uint32_t reserved,
+                           LvCommandCallback onCommand, LvBrokenCallback onBroken, PeerCheck keep) {
     // A connect inside a callback would have to wait for the thread it runs on.
     if (OnDispatcherThread()) return CalledFromCallback;
     lv::platform::LockGuard serialized(LinkLock());
@@ -26,13 +26,22 @@ LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint3
     // Threads of a link that ended by itself are still held: they end on their own.
     JoinConnectionThreads();
     std::int32_t r =
-        Channel().Open(host, static_cast<std::uint16_t>(port & 0xFFFF), OpenMode::Connect);
+        Channel().Open(host, static_cast<std::uint16_t>(port & 0xFFFF), OpenMode::Connect, keep);
     if (r != Ok) return r;
     Dispatcher().SetServerMode(false);
     Dispatcher().SetCommandCallback(onCommand);
     Dispatcher().SetBrokenCallback(onBroken);
     StartConnectionThreads();
     return Ok;
+}
+
+}  // namespace lv::bridge
+
+extern "C" {
+
+LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint32_t reserved,
+                                          LvCommandCallback onCommand, LvBrokenCallback onBroken) {
+    return ConnectClient(host, port, reserved, onCommand, onBroken, nullptr);
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectW(const LvWChar* host, uint32_t port, uint32_t reserved,

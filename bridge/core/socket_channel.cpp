@@ -113,7 +113,8 @@ std::int32_t SocketChannel::GrowBuffer(std::uint32_t newCapacity, int index) {
     return Ok;
 }
 
-std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode mode) {
+std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode mode,
+                                 PeerCheck keep) {
     if (EnsureBuffers() != Ok) return NotEnoughMemory;
     if (mode == OpenMode::Listen) {
         net::SocketHandle l = Listen(port);
@@ -127,7 +128,7 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
     if (!IsDottedAddress(host, address) && !net::LookupByName(host, address)) return HostNotFound;
     net::SocketHandle s = net::CreateTcpSocket();
     if (s == net::kInvalidSocket) return HostNotFound;
-    if (!net::Connect(s, address, port)) {
+    if (!net::Connect(s, address, port) || (keep != nullptr && !keep(s, address))) {
         net::Close(s);
         return HostNotFound;
     }

@@ -16,6 +16,11 @@ namespace net = platform::net;
 
 enum class OpenMode { Connect, Listen };
 
+// Whether a client connection just made to `address` may be kept; asked before
+// anything is sent or read on it. A connection it refuses is closed, and the open
+// fails as when nobody accepts (-5).
+using PeerCheck = bool (*)(net::SocketHandle connected, const std::uint8_t address[4]);
+
 constexpr int kReturnBuffer = 0;
 constexpr int kCommandBuffer = 1;
 
@@ -26,7 +31,8 @@ public:
     SocketChannel(const SocketChannel&) = delete;
     SocketChannel& operator=(const SocketChannel&) = delete;
 
-    std::int32_t Open(const char* host, std::uint16_t port, OpenMode mode);
+    std::int32_t Open(const char* host, std::uint16_t port, OpenMode mode,
+                      PeerCheck keep = nullptr);
     net::SocketHandle Listen(std::uint16_t port);
     bool AcceptPeer();
     // Ends the connection at once; the socket itself is released by

@@ -5,13 +5,30 @@
 #include "bridge/core/result_code.h"
 #include "bridge/launch/product_selection.h"
 #include "bridge/launch/viewer_detection.h"
+#include "platform/peer_owner.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace lv::bridge {
 
-ConnectSteps DefaultConnectSteps() { return {LvConnectA, platform::SleepMs}; }
+namespace {
+
+// Another user's program may hold the viewer's port on the shared loopback: it must
+// neither receive the link's commands nor answer them. Other hosts are the caller's
+// choice and stay as they are.
+bool IsOurOwnPeer(platform::net::SocketHandle connected, const std::uint8_t address[4]) {
+    return !platform::net::IsLoopbackAddress(address) || platform::net::PeerIsOurOwn(connected);
+}
+
+}  // namespace
+
+LvResult LVAPI ConnectToOwnViewer(const char* host, std::uint32_t port, std::uint32_t reserved,
+                                  LvCommandCallback onCommand, LvBrokenCallback onBroken) {
+    return ConnectClient(host, port, reserved, onCommand, onBroken, IsOurOwnPeer);
+}
+
+ConnectSteps DefaultConnectSteps() { return {ConnectToOwnViewer, platform::SleepMs}; }
 
 std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uint32_t port,
                               LvCommandCallback onCommand, LvBrokenCallback onBroken,
@@ -21,17 +38,24 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
     if (selected != Ok) return selected;
 
     if (!HasAbsolutePath(chosen)) return CannotCreateProcess;
+    const std::string executable = ExecutablePath(chosen);
 
     // Two links clicked together must not both find the viewer missing and start two:
     // looking and starting happen under one lock for all of the user's processes. A
     // lock that cannot be had in time (a stuck holder) does not stop the launch.
     platform::MachineLock starting;
     starting.Acquire(kViewerStartLockName, kViewerStartLockWaitMs);
-    if (IsViewerRunning(chosen.path.c_str())) {
+    if (IsViewerRunning(executable.c_str())) {
         starting.Release();
     } else {
-        Channel().CloseConnection();
-        if (!platform::StartExecutable(chosen.path.c_str())) return CannotCreateProcess;
+        {
+            // As every other close of the link: not beside a connect or disconnect.
+            platform::LockGuard serialized(LinkLock());
+            Channel().CloseConnection();
+        }
+        if (!platform::StartExecutable(executable.c_str(), executable != chosen.path)) {
+            return CannotCreateProcess;
+        }
         // The lock stays while the attempts run: a launch waiting for it then finds the
         // viewer listening (or at least running), not a process that may not show in the
         // scan yet or a stub that has handed over to the real viewer. The attempts

@@ -33,8 +33,17 @@ std::int32_t SelectInstallation(std::int32_t productId, InstalledProduct& chosen
     return Ok;
 }
 
+std::string ExecutablePath(const InstalledProduct& record) {
+    const std::string& path = record.path;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+        return path.substr(1, path.size() - 2);
+    }
+    return path;
+}
+
 bool HasAbsolutePath(const InstalledProduct& record) {
-    return platform::IsAbsolutePath(record.path.c_str());
+    const std::string path = ExecutablePath(record);
+    return platform::IsAbsolutePath(path.c_str()) && path.find('"') == std::string::npos;
 }
 
 }  // namespace lv::bridge

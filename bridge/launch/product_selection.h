@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bridge/launch/installed_product.h"
 #include "bridge/launch/installed_products.h"
@@ -23,9 +24,14 @@ bool SameAppName(const InstalledProduct& a, const InstalledProduct& b);
 // not read) or -14 when no installation of the edition is recorded.
 std::int32_t SelectInstallation(std::int32_t productId, InstalledProduct& chosen);
 
-// Whether the record's path names its executable independently of the current directory.
-// A record with a relative path is never started: the path would be found in the caller's
-// current directory, which for a launcher is whatever the browser's is.
+// The executable the record names: its path, without one pair of double quotes around
+// the whole of it (some installers write "Path" quoted, as for a command line).
+std::string ExecutablePath(const InstalledProduct& record);
+
+// Whether the record's executable (ExecutablePath) is named independently of the current
+// directory and holds no double quote. A record with a relative path is never started:
+// the path would be found in the caller's current directory, which for a launcher is
+// whatever the browser's is; a quote inside the path would end it on a command line.
 bool HasAbsolutePath(const InstalledProduct& record);
 
 }  // namespace lv::bridge

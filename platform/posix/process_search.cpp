@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,6 +19,14 @@ bool IsProcessId(const char* name) {
         if (*name < '0' || *name > '9') return false;
     }
     return true;
+}
+
+// Only the user's own processes count: another user's viewer (on a shared machine)
+// is not one this user's links may go to. The owner of /proc/<pid> is the process's
+// effective uid.
+bool IsOurOwnProcess(const char* id) {
+    struct stat info {};
+    return ::stat((std::string("/proc/") + id).c_str(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
 // The executable of process `id` as the kernel names it (already canonical), upper-cased.
@@ -45,7 +54,8 @@ bool IsExecutableRunning(const char* path) {
         const dirent* entry = ::readdir(processes);
         if (entry == nullptr) break;
         char executable[PATH_MAX];
-        found = IsProcessId(entry->d_name) && UpperExecutableOf(entry->d_name, executable) &&
+        found = IsProcessId(entry->d_name) && IsOurOwnProcess(entry->d_name) &&
+                UpperExecutableOf(entry->d_name, executable) &&
                 std::strcmp(wanted, executable) == 0;
     }
     ::closedir(processes);

@@ -56,7 +56,7 @@ Reapers& TheReapers() {
 
 }  // namespace
 
-bool StartExecutable(const char* path) {
+bool StartExecutable(const char* path, bool /*quoted: no command line here*/) {
     char* arguments[] = {const_cast<char*>(path), nullptr};
     pid_t child = 0;
     if (::posix_spawn(&child, path, nullptr, nullptr, arguments, environ) != 0) return false;

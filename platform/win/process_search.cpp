@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "process_identity.h"
 
 namespace lv::platform {
 namespace {
@@ -40,14 +41,17 @@ Fn Bind(HMODULE library, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-bool ProcessMatches(DWORD id, const char* wanted, EnumProcessModulesFn enumModules,
-                    GetModuleFileNameExAFn moduleFileName) {
+// Only the user's own processes in the user's session count: on a terminal server
+// another user's viewer is not one this user's links may go to.
+bool ProcessMatches(DWORD id, const char* wanted, const ProcessIdentity& own,
+                    EnumProcessModulesFn enumModules, GetModuleFileNameExAFn moduleFileName) {
     HANDLE process = OpenProcess(kQueryAndRead, FALSE, id);
     if (process == nullptr) return false;
     bool match = false;
     HMODULE first = nullptr;
     DWORD needed = 0;
-    if (enumModules(process, &first, sizeof first, &needed)) {
+    if (SameOwner(IdentityOfHandle(process, id), own) &&
+        enumModules(process, &first, sizeof first, &needed)) {
         char name[kPathRoom];
         char longName[kPathRoom];
         DWORD length = moduleFileName(process, first, name, kPathRoom);
@@ -78,8 +82,9 @@ bool FindProcessByPsapi(const char* path) {
     if (enumProcesses != nullptr && enumModules != nullptr && moduleFileName != nullptr &&
         UpperLongPath(path, wanted) && enumProcesses(ids, sizeof ids, &bytes)) {
         DWORD count = bytes / sizeof ids[0];
+        const ProcessIdentity own = OwnIdentity();
         for (DWORD i = 0; i < count && !found; ++i) {
-            found = ProcessMatches(ids[i], wanted, enumModules, moduleFileName);
+            found = ProcessMatches(ids[i], wanted, own, enumModules, moduleFileName);
         }
     }
     FreeLibrary(psapi);
@@ -94,10 +99,12 @@ bool FindProcessBySnapshot(const char* path) {
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;  // 296 bytes in 32-bit programs
     bool found = false;
+    const ProcessIdentity own = OwnIdentity();
     for (BOOL more = Process32First(snapshot, &entry); more && !found;
          more = Process32Next(snapshot, &entry)) {
         UpperCaseInPlace(entry.szExeFile, sizeof entry.szExeFile);
-        found = std::strcmp(wanted, entry.szExeFile) == 0;
+        found = std::strcmp(wanted, entry.szExeFile) == 0 &&
+                SameOwner(IdentityOfProcess(entry.th32ProcessID), own);
         entry.dwSize = sizeof entry;
     }
     CloseHandle(snapshot);

@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/process.h"
 
 namespace lv::platform {
 
-// The file is named as the application, so CreateProcessA starts exactly it; the command
-// line quotes it as well, so that the started program sees its own path as one argument.
-bool StartExecutable(const char* path) {
-    std::string commandLine = std::string("\"") + path + "\"";
+// The command line is the path as the record gives it; only where that would be read
+// as another program (a space or a tab splits it) is it quoted. CreateProcessA takes the
+// program from the command line, as it always has (so a name without an extension still
+// gets ".exe").
+bool StartExecutable(const char* path, bool quoted) {
+    if (std::strchr(path, '"') != nullptr) return false;
+    const bool blank = std::strpbrk(path, " \t") != nullptr;
+    std::string commandLine = quoted || blank ? std::string("\"") + path + "\"" : std::string(path);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &started)) {
         return false;
     }

@@ -11,7 +11,7 @@ namespace {
 
 LvResult LVAPI CountedConnect(const char* host, std::uint32_t port, std::uint32_t reserved,
                               LvCommandCallback onCommand, LvBrokenCallback onBroken) {
-    LvResult result = LvConnectA(host, port, reserved, onCommand, onBroken);
+    LvResult result = bridge::ConnectToOwnViewer(host, port, reserved, onCommand, onBroken);
     Recorded().results.push_back(result);
     return result;
 }

@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 // LaunchAndConnect against real processes: the stand-in viewer registered as the Compact
 // installation, started by the launch or by the test, on port 3333.
+#ifndef _WIN32
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +19,7 @@
 #include "launch/launch_fixture.h"
 #include "launch/running_viewer.h"
 #include "platform/sync.h"
+#include "support/environment.h"
 #include "support/raw_socket.h"
 #include "support/wait.h"
 
@@ -125,6 +134,98 @@ TEST_F(LaunchTest, PathWithSpacesStartsTheRecordedFile) {
     EXPECT_EQ(CountProcessesOf(inSpaces), 1);
     EXPECT_EQ(CountProcessesOf(decoy), 0);
 }
+
+// A port nobody listens on now, for a viewer that the launch starts to listen on.
+std::uint16_t FreePort() {
+    RawPeerServer probe;
+    return probe.Listen() ? probe.Port() : 0;
+}
+
+// Some installers write "Path" in double quotes, as for a command line: the quotes around
+// it are dropped and the recorded file is started (its folders have spaces; nothing else
+// is started). A quote anywhere else, or a relative path in quotes, is still refused
+// without a start or an attempt. (A port of its own: the viewer started listens there.)
+TEST_F(LaunchTest, PathInQuotesStartsTheRecordedFile) {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", dir_.Path().string());  // own start lock
+    const std::string inSpaces = Viewer("Program Files/Lumarra 3D/Lumarra3D");
+    const std::string decoy = Viewer("Program");
+    ASSERT_FALSE(inSpaces.empty());
+    ASSERT_FALSE(decoy.empty());
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+
+    RegisterCompact("\"" + inSpaces + "\"");
+    {
+        ScopedEnvironment args("VIEWER_SIM_ARGS", "--port " + std::to_string(port));
+        EXPECT_EQ(
+            bridge::LaunchAndConnect(1001, "127.0.0.1", port, nullptr, nullptr, CountedSteps()),
+            bridge::Ok);
+    }
+    EXPECT_EQ(CountProcessesOf(inSpaces), 1);
+    EXPECT_EQ(CountProcessesOf(decoy), 0);
+    LvDisconnect();
+
+    const std::string separator(1, std::filesystem::path::preferred_separator);
+    const std::string quoteInside = dir_.File("Lumarra") + separator + "Lu\"marra3D";
+    for (const std::string& path : {std::string("\"Lumarra3D\""), "\"" + inSpaces, inSpaces + "\"",
+                                    "\"\"" + inSpaces + "\"\"", quoteInside}) {
+        SCOPED_TRACE(path);
+        RegisterCompact(path);
+        Recorded() = {};
+        EXPECT_EQ(
+            bridge::LaunchAndConnect(1001, "127.0.0.1", port, nullptr, nullptr, CountedSteps()),
+            bridge::CannotCreateProcess);
+        EXPECT_TRUE(Recorded().results.empty());
+    }
+    EXPECT_EQ(CountProcessesOf(inSpaces), 1);
+    EXPECT_EQ(CountProcessesOf(decoy), 0);
+}
+
+#ifndef _WIN32
+// Whether thread `tid` of this process waits on a lock (in the futex call).
+bool WaitsOnALock(pid_t tid) {
+    std::ifstream state("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    return (state >> call) && call == SYS_futex;
+}
+
+// A launch that does not find the viewer closes the link before it starts one, and does
+// so as every close of the link: under the link's lock, not beside a connect or a
+// disconnect of another thread. While the lock is held elsewhere the launch waits, and
+// the link stays open until the lock is free.
+TEST_F(LaunchTest, CloseBeforeAStartTakesTheLinksLock) {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", dir_.Path().string());  // own start lock
+    RegisterCompact(dir_.File("Missing") + "/Lumarra3D");  // not running, cannot start
+    RawPeerServer peer;
+    ASSERT_TRUE(peer.Listen());
+    ASSERT_EQ(LvConnectA("127.0.0.1", peer.Port(), 0, nullptr, nullptr), bridge::Ok);
+    RawConnection link = peer.Accept();
+    ASSERT_TRUE(link.Valid());
+
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::int32_t result = 0;
+    bridge::LinkLock().Enter();
+    std::thread launch([&] {
+        tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        result = Launch(1001, "");
+        done = true;
+    });
+    // The launch either ends (it closed the link without the lock) or waits for the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && !(tid != 0 && WaitsOnALock(tid)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(done) << "the launch closed the link while another thread held its lock";
+    EXPECT_TRUE(Channel().IsConnected());
+    bridge::LinkLock().Leave();
+    launch.join();
+    EXPECT_EQ(result, bridge::CannotCreateProcess);
+    EXPECT_FALSE(Channel().IsConnected());
+    EXPECT_TRUE(link.WaitClosed());
+}
+#endif
 
 // Whether another launch could take the start lock now. Asked from a thread of its own:
 // a named mutex is recursive within the thread that holds it.

@@ -227,12 +227,13 @@ TEST_F(LauncherProcessTest, RunningViewerReceivesExactlyTheLinksCommands) {
          {{"MOVE_TO", "33, 'L', 0.000, 10000005.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}},
          true,
          launcher::kBadLink},
-        // Control bytes in the path: no OPEN_SCENARIO (no command smuggled in), MOVE_TO goes.
+        // Line feeds in the path: no OPEN_SCENARIO (no command smuggled in), MOVE_TO goes.
         {{"lwtp://a)\nEXE EVIL(x)\n?x=1e400&targetx=-0&targety=5"},
          {{"MOVE_TO", "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}},
          true,
          launcher::kBadLink},
-        {{"lwtp://a\x1b\x7f"}, {}, true, launcher::kBadLink},
+        // Other control bytes end nothing: the path goes as it is.
+        {{"lwtp://a\x1b\x7f"}, {{"OPEN_SCENARIO", "'lvtp://a\x1b\x7f'"}}, true},
         {{"a?b?c"}, {{"OPEN_SCENARIO", "'a'"}, {"MOVE_TO", defaults}}, true},
         {{"lwtp://d/x y.lws?&&&"},
          {{"OPEN_SCENARIO", "'lvtp://d/x y.lws'"}, {"MOVE_TO", defaults}},
@@ -429,12 +430,12 @@ TEST_F(LauncherProcessTest, TalkingPeerThatNeverAnswersMeetsTheCap) {
 }
 
 #ifdef LV_PAST_OLD_DEADLINE_CASE
-// With the default limits, an answer that comes later than the whole run once could
-// take (30 s) from a viewer that talks meanwhile still gets MOVE_TO.
-TEST_F(LauncherProcessTest, AnswerAfterThirtySecondsGetsMoveToWithTheDefaults) {
+// With the default limits (the cap only), a viewer that says nothing for 35 s while it
+// loads the scenario, and then answers, still gets MOVE_TO: an honest slow load is not
+// cut by a silence limit nobody asked for.
+TEST_F(LauncherProcessTest, AnswerAfterThirtyFiveSilentSecondsGetsMoveToWithTheDefaults) {
     RegisterCompact(viewer_);
-    StartOwnViewer("3333", {"--answer-delay-ms", "33000", "--delay-only", "OPEN_SCENARIO",
-                            "--talk-every-ms", "10000"});
+    StartOwnViewer("3333", {"--answer-delay-ms", "35000", "--delay-only", "OPEN_SCENARIO"});
     EXPECT_EQ(RunLauncher({kSpecLink}, "", Logged()), launcher::kDelivered) << LauncherLogText();
     ASSERT_TRUE(WaitForDisconnects(OwnLog(), 1)) << ReadWholeFile(OwnLog()).value_or("(no log)");
     const std::vector<std::vector<Command>> expected = {{kSpecOpen, kSpecMove}};

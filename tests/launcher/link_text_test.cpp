@@ -82,24 +82,24 @@ TEST_P(OpenScenarioArgumentTest, QuotesThePathUnescaped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, OpenScenarioArgumentTest,
-    testing::Values(OpenCase{"lvtp://demo/harbour.lws", "'lvtp://demo/harbour.lws'"},
-                    OpenCase{"", "''"}, OpenCase{"lv", "'lv'"},
-                    OpenCase{"lvtp://a b\"c%27", "'lvtp://a b\"c%27'"},
-                    OpenCase{"lvtp://o'brien/x.lws", std::nullopt}, OpenCase{"'", std::nullopt},
-                    // Control bytes would end the quoted text or the command line early.
-                    OpenCase{"lvtp://a)\nEXE EVIL(x)\n", std::nullopt},
-                    OpenCase{"lvtp://a\rb", std::nullopt},
-                    OpenCase{"lvtp://a\x1b[2J", std::nullopt},
-                    OpenCase{"lvtp://a\x01", std::nullopt}, OpenCase{"lvtp://a\x7f", std::nullopt},
-                    OpenCase{"lvtp://a\tb", std::nullopt}, OpenCase{"\x1f", std::nullopt},
-                    // Bytes from 0x80 up are characters of the code page; 0x20 and 0x7E pass.
-                    OpenCase{"lvtp://\x80\xff ~", "'lvtp://\x80\xff ~'"}));
+    testing::Values(
+        OpenCase{"lvtp://demo/harbour.lws", "'lvtp://demo/harbour.lws'"}, OpenCase{"", "''"},
+        OpenCase{"lv", "'lv'"}, OpenCase{"lvtp://a b\"c%27", "'lvtp://a b\"c%27'"},
+        OpenCase{"lvtp://o'brien/x.lws", std::nullopt}, OpenCase{"'", std::nullopt},
+        // A line feed ends the command: the rest would be one of the link's own.
+        OpenCase{"lvtp://a)\nEXE EVIL(x)\n", std::nullopt}, OpenCase{"\n", std::nullopt},
+        // Other control bytes end nothing: they go as they are.
+        OpenCase{"lvtp://a\rb", "'lvtp://a\rb'"}, OpenCase{"lvtp://a\x1b[2J", "'lvtp://a\x1b[2J'"},
+        OpenCase{"lvtp://a\x01\x7f", "'lvtp://a\x01\x7f'"},
+        OpenCase{"lvtp://a\tb", "'lvtp://a\tb'"}, OpenCase{"\x1f", "'\x1f'"},
+        // Bytes from 0x80 up are characters of the code page; 0x20 and 0x7E pass.
+        OpenCase{"lvtp://\x80\xff ~", "'lvtp://\x80\xff ~'"}));
 
-TEST(OpenScenarioArgumentTest, EveryByteBelowSpaceAndDeleteIsRefused) {
+TEST(OpenScenarioArgumentTest, OnlyAQuoteOrALineFeedIsRefused) {
     for (int byte = 0; byte < 256; ++byte) {
         const std::string path = std::string("lvtp://a") + static_cast<char>(byte) + "b";
-        const bool control = byte < 0x20 || byte == 0x7F || byte == '\'';
-        EXPECT_EQ(OpenScenarioArgument(path).has_value(), !control) << "byte " << byte;
+        const bool refused = byte == '\n' || byte == '\'';
+        EXPECT_EQ(OpenScenarioArgument(path).has_value(), !refused) << "byte " << byte;
     }
 }
 

@@ -99,11 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         MoveToCase{"x=1e400&targetx=1e400",
                    "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
         MoveToCase{"x=-1.7976931348623157e308&targetx=1.7976931348623157e308&y=1e308", nullptr},
-        // A heading that would print as -0.000 prints as 0.000.
+        // A heading completed from a target straight up the +y axis is 0.000 (never
+        // -0.000, whatever the sign of a zero); a heading given is written as given.
         MoveToCase{"targetx=-0&targety=5",
                    "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
         MoveToCase{"heading=-0.0004",
-                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"},
+                   "33, 'L', 0.000, 10000000.000, 1, 1000.000, -0.000, 15.000, 0.000, 0"},
         MoveToCase{"heading=-0.0005001",
                    "33, 'L', 0.000, 10000000.000, 1, 1000.000, -0.001, 15.000, 0.000, 0"}));
 

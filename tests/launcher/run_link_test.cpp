@@ -200,12 +200,15 @@ INSTANTIATE_TEST_SUITE_P(
             {"lwtp://o'brien/x.lws?targetx=10"},
             {{"MOVE_TO", "33, 'L', 0.000, 10000000.000, 1, 1000.000, 90.000, 15.000, 0.000, 0"}}},
         LinkCase{"SingleQuoteInPathNoQuery", {"lwtp://o'brien/x.lws"}, {}},
-        // A control byte would end the command early and start one of the link's own.
+        // A line feed would end the command early and start one of the link's own.
         LinkCase{
-            "ControlBytesInPath",
+            "LineFeedsInPath",
             {"lwtp://a)\nEXE EVIL(x)\n?targetx=-0&targety=5&x=1e400"},
             {{"MOVE_TO", "33, 'L', 0.000, 10000000.000, 1, 1000.000, 0.000, 15.000, 0.000, 0"}}},
-        LinkCase{"CarriageReturnEscapeAndDelete", {"lwtp://a\r\x1b\x7f"}, {}},
+        // Other control bytes end nothing: the path goes as it is.
+        LinkCase{"CarriageReturnEscapeAndDelete",
+                 {"lwtp://a\r\x1b\x7f"},
+                 {{"OPEN_SCENARIO", "'lvtp://a\r\x1b\x7f'"}}},
         LinkCase{"OnlyTheFirstQuestionMarkSplits",
                  {"a?b?c"},
                  {{"OPEN_SCENARIO", "'a'"}, {"MOVE_TO", kDefaultMove}}},

@@ -199,7 +199,7 @@ def _run_open(options: argparse.Namespace, deadline: float) -> int:
             except TimeoutError as error:
                 return _fail(error, ExitStatus.DEADLINE_PASSED)
     if plan.bad_link:
-        return _fail("the link's path holds a quote or a control byte: no OPEN_SCENARIO",
+        return _fail("the link's path holds a quote or a line feed: no OPEN_SCENARIO",
                      ExitStatus.BAD_LINK)
     return ExitStatus.DELIVERED if delivered else ExitStatus.NOT_DELIVERED
 

@@ -99,8 +99,6 @@ def _fixed3(value: float) -> str:
 def format_move_to(request: CameraRequest) -> str:
     """The ten MOVE_TO fields of a request whose heading is complete (see complete_heading)."""
     heading = _fixed3(request.heading)
-    if heading == "-0.000":
-        heading = "0.000"
     fields = [
         "33",
         "'L'",
@@ -142,19 +140,20 @@ def move_to_argument(
 
 
 def is_quotable(path: bytes) -> bool:
-    """Whether a path can stand between single quotes: no quote, no control byte."""
-    return not any(b == 0x27 or b < 0x20 or b == 0x7F for b in path)
+    """Whether a path can stand between single quotes: no quote, and no line feed
+    (it ends a command in the frame protocol)."""
+    return not any(b in (0x27, 0x0A) for b in path)
 
 
 def open_scenario_argument(path: LinkText) -> bytes:
     """The OPEN_SCENARIO argument: the path between single quotes, unescaped.
 
-    Raises ValueError for a path with a single quote or a control byte, which would
+    Raises ValueError for a path with a single quote or a line feed, which would
     end the text or the command early (LvLauncher sends no OPEN_SCENARIO for it).
     """
     data = _text.encode(path, "path") if isinstance(path, str) else bytes(path)
     if not is_quotable(data):
-        raise ValueError(f"path {data!r} holds a quote or a control byte")
+        raise ValueError(f"path {data!r} holds a quote or a line feed")
     return b"'" + data + b"'"
 
 

@@ -504,7 +504,9 @@ def launch_and_connect(product_id: int = COMPACT, host: str = "127.0.0.1", port:
     The installation records come from the registry on Windows and from the file
     named by LV_REGISTRY_FILE (default /etc/lumarra/registry.reg) on Linux. Raises
     :class:`LvError`: -14 not installed, -16 unknown product, -17 cannot start it,
-    -5 no connection. Callbacks and timeouts as :func:`connect`.
+    -5 no connection (also when the program on a loopback ``host``:``port`` belongs
+    to another user: the library closes that connection before anything is sent and
+    gives no other code or text for it). Callbacks and timeouts as :func:`connect`.
     """
     host_b = _text.encode(host, "host")
     return _open(host, port, on_command, on_broken, timeout, command_timeout,

@@ -67,9 +67,13 @@ class LinkCases(unittest.TestCase):
                 self.assertEqual(links.parse_c_number(text), value)
 
     def test_helpers_refuse_what_the_launcher_would_not_send(self):
-        for path in ("o'brien", "a\nb", "a\x7fb", "a\tb"):
+        for path in ("o'brien", "a\nb"):
             with self.subTest(path=path), self.assertRaises(ValueError):
                 lvbridge.open_scenario_argument(path)
+        # Other control bytes end no command: they go as they are.
+        for path in ("a\x7fb", "a\tb", "a\rb"):
+            with self.subTest(path=path):
+                self.assertEqual(lvbridge.open_scenario_argument(path), b"'" + path.encode() + b"'")
         self.assertEqual(lvbridge.open_scenario_argument("lvtp://d/\xe9.lws"),
                          b"'lvtp://d/\xe9.lws'")
         for bad in (math.inf, -math.inf, math.nan):

@@ -9,6 +9,7 @@ import gc
 import os
 import random
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -410,6 +411,16 @@ class Timeouts(unittest.TestCase):
         self.assertIsNone(lvbridge._session.owner)
 
 
+def _has_account(uid):
+    import pwd  # Unix only, as the one test that asks
+
+    try:
+        pwd.getpwuid(uid)
+        return True
+    except KeyError:
+        return False
+
+
 class LaunchAndConnect(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="lvbridge-launch-")
@@ -462,6 +473,48 @@ class LaunchAndConnect(unittest.TestCase):
                 return "LISTEN" in f.read()
         except FileNotFoundError:
             return False
+
+    @unittest.skipUnless(sys.platform.startswith("linux") and os.geteuid() == 0,
+                         "needs root on Linux: the viewer runs as another user")
+    def test_another_users_viewer_gets_no_connection(self):
+        # The installed viewer runs as an id nobody uses (setpriv) on a port of its own;
+        # the launch starts ours (which never listens) and refuses theirs at each attempt.
+        self.write_records()
+        os.chmod(self.dir, 0o755)
+        other = next(i for i in range(61234, 65000) if not _has_account(i))
+        theirs = os.path.join(self.dir, "theirs")
+        os.mkdir(theirs)
+        os.chown(theirs, other, other)
+        ready, log = os.path.join(theirs, "ready"), os.path.join(theirs, "viewer.log")
+        port = support.free_port()
+        viewer = subprocess.Popen(
+            ["setpriv", f"--reuid={other}", f"--regid={other}", "--clear-groups", self.program,
+             "--port", str(port), "--ready-file", ready, "--log", log],
+            env={**os.environ, "VIEWER_SIM_ARGS": ""})
+        self.addCleanup(viewer.wait)
+        self.addCleanup(self._end_viewers)
+        support.wait_until(lambda: os.path.exists(ready) or viewer.poll() is not None,
+                           what="the other user's viewer to listen")
+        self.assertIsNone(viewer.poll())
+        os.environ["XDG_RUNTIME_DIR"] = self.dir  # a launch lock of this test's own
+        os.environ["VIEWER_SIM_ARGS"] = "--listen-delay-ms 600000"
+        with self.assertRaises(LvError) as caught:
+            lvbridge.launch_and_connect(port=port, timeout=60)
+        self.assertEqual(caught.exception.code, ResultCode.HOST_NOT_FOUND)
+        self.assertIn("launch_and_connect", str(caught.exception))
+        with open(log) as f:
+            self.assertEqual([line.split("\t")[0] for line in f.read().splitlines()
+                              if line.split("\t")[0] not in ("LISTEN", "CONNECT", "DISCONNECT")],
+                             [])
+
+    def _end_viewers(self):
+        # Every process running from this test's copy: theirs and the one the launch started.
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(self.program):
+                    os.kill(int(pid), signal.SIGKILL)
+            except OSError:
+                pass
 
     def test_refusals(self):
         self.write_records(app_name="Studio")

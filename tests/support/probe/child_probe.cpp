@@ -4,6 +4,13 @@
 //   ARG\t<arg>  for each of ARGS;  ENV\t<name>\t<value>  for LV_PROBE_A and LV_PROBE_B
 //   (the value "(unset)" when missing);  CWD\t<directory>.
 // Then prints "probe stdout" and "probe stderr", sleeps SLEEPMS and exits with EXITCODE.
+// Started without arguments (as the launch starts a viewer), it writes its command line
+// as the system gave it (Windows: GetCommandLineA; elsewhere argv[0]) to the file named
+// by LV_PROBE_COMMAND_LINE and exits with 0.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +40,19 @@ std::string Escape(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* commandLineFile = std::getenv("LV_PROBE_COMMAND_LINE");
+    if (argc == 1 && commandLineFile != nullptr) {
+#ifdef _WIN32
+        const std::string line = GetCommandLineA();
+#else
+        const std::string line = argv[0];
+#endif
+        std::FILE* out = std::fopen(commandLineFile, "wb");
+        if (out == nullptr) return 101;
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fclose(out);
+        return 0;
+    }
     if (argc < 4) return 100;
     std::string report;
     for (int i = 4; i < argc; ++i) report += "ARG\t" + Escape(argv[i]) + "\n";
