@@ -28,6 +28,17 @@ foreach(pair Runtime:liblvbridge1 Development:liblvbridge-dev Tools:lvbridge-too
             COMPONENT ${component} EXCLUDE_FROM_ALL)
     endif()
 endforeach()
+# The Wireshark dissector where Debian's Wireshark loads Lua plugins for every
+# user ("Global Lua Plugins" of tshark -G folders): a link to the file in
+# /usr/share/lvbridge/wireshark.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(lv_wireshark_plugins ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/wireshark/plugins)
+    file(RELATIVE_PATH lv_lua_target /${lv_wireshark_plugins}
+        /${CMAKE_INSTALL_DATADIR}/lvbridge/wireshark/lvbridge.lua)
+    file(CREATE_LINK ${lv_lua_target} ${lv_deb_build}/lvbridge.lua SYMBOLIC)
+    install(FILES ${lv_deb_build}/lvbridge.lua DESTINATION ${lv_wireshark_plugins}
+        COMPONENT Tools EXCLUDE_FROM_ALL)
+endif()
 # The reference, registered with doc-base.
 install(FILES ${lv_debian}/liblvbridge-dev.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base
     RENAME liblvbridge-dev COMPONENT Development EXCLUDE_FROM_ALL)
@@ -43,8 +54,11 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # ldconfig runs through libc-bin's trigger, not from maintainer scripts of ours
-# (cmake/DebianRepack.cmake drops the ones CPack writes).
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${lv_debian}/triggers)
+# (cmake/DebianRepack.cmake drops the ones CPack writes). The symbols file
+# (dpkg-gensymbols' format; tools/check-packages holds it to the library's
+# exports) gives packages built against the library exact dependencies.
+configure_file(${lv_debian}/liblvbridge1.symbols ${lv_deb_build}/symbols COPYONLY)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${lv_debian}/triggers ${lv_deb_build}/symbols)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
 "library to drive a Lumarra3D viewer over its TCP frame protocol
@@ -74,6 +88,9 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../Runtime/usr/${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "liblvbridge1 (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS xdg-utils)
+# The manual pages point at the link format and the protocol, in the reference
+# that liblvbridge-dev carries.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SUGGESTS liblvbridge-dev)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
 "lwtp link handler, its installer and a stand-in viewer for LvBridge
 Programs around LvBridge, the library that drives a Lumarra3D 3-D map viewer:

@@ -3,10 +3,10 @@
 #
 #   component Runtime     the library
 #   component Development the header, import library and .def (Windows), the
-#                         CMake package, lvbridge.pc, the reference pages and examples,
-#                         the Wireshark dissector
+#                         CMake package, lvbridge.pc, the reference pages and examples
 #   component Tools       LvLauncher, LvSetup and lvbridge-viewer-sim (the stand-in
-#                         viewer for developing against), with their manual pages
+#                         viewer for developing against), with their manual pages,
+#                         and the Wireshark dissector
 #   component Notices     the licence, for the archives (a Debian package carries it
 #                         in its copyright file instead)
 # The .deb packages are these components, one each (cmake/Debian.cmake); the archives
@@ -34,7 +34,10 @@ if(WIN32)
         DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
     install(TARGETS LvLauncher LvSetup
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/sdk/README-Windows.txt
+    # Written with CR LF: Notepad of older Windows shows a file of bare LF as one line.
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/sdk/README-Windows.txt
+        ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt
         DESTINATION . COMPONENT Development)
 else()
     # LvSetup takes the library and LvLauncher from its own folder, and LvLauncher
@@ -92,10 +95,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lvbridge.pc
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/LvBridge.cs
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lvbridge/dotnet COMPONENT Development)
 
-# The reference and the examples, beside the header that they explain. The pages
-# hold every page they link to.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/protocol.md ${PROJECT_SOURCE_DIR}/docs/links.md
-    ${PROJECT_SOURCE_DIR}/docs/browser-links.md DESTINATION ${LV_DOC_DIR} COMPONENT Development)
+# The reference (with the protocol and link documents as its pages) and the
+# examples, beside the header that they explain. The pages hold every page they
+# link to.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${LV_DOC_DIR} COMPONENT Notices)
 # The sanitizer builds are tested, never packed: they make neither.
 if(NOT LV_SANITIZE)
@@ -106,7 +108,9 @@ if(NOT LV_SANITIZE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${LV_DOC_DIR}/examples
     COMPONENT Development)
-# The Wireshark dissector of the frame protocol: users copy it into Wireshark's
-# Lua plugins folder (docs/protocol.md says where); it is not loaded from here.
+# The Wireshark dissector of the frame protocol, with the tools. From the archives
+# users copy it into Wireshark's Lua plugins folder (docs/protocol.md says
+# where); the Debian package links it into Wireshark's global one
+# (cmake/Debian.cmake).
 install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/lvbridge.lua
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lvbridge/wireshark COMPONENT Development)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lvbridge/wireshark COMPONENT Tools)

@@ -75,9 +75,10 @@
  * Exports that return a new block (LvGetErrorStringA(), LvGetLastResponseA(), ...)
  * have no such limit and always terminate it.
  *
- * The wire protocol is described in protocol.md, the link format in links.md,
- * and working programs are in examples/: all in share/doc/lvbridge/ of the
- * packages, beside the HTML reference (docs/ and examples/ in the source tree).
+ * The wire protocol is described in protocol.html, the link format in
+ * links.html (pages of the HTML reference, in share/doc/lvbridge/html/ of the
+ * packages), and working programs are in share/doc/lvbridge/examples/
+ * (docs/protocol.md, docs/links.md and examples/ in the source tree).
  *
  * @par Seeing the frames (LV_TRACE)
  * When the environment variable LV_TRACE names a file as a connection starts
@@ -86,7 +87,8 @@
  * direction, kind, command name or code, length and the first 64 bytes as
  * printable text (format in docs/protocol.md). The variable is read once per
  * connection; while it is unset or empty nothing is opened or written, and a
- * frame costs one test of a flag. A file that reaches 1 MiB gets ".old" added
+ * frame costs one test of a flag. Bytes sent with LvSendRaw() are traced frame
+ * by frame, and what is no whole frame as one "raw" line. A file that reaches 1 MiB gets ".old" added
  * to its name (replacing an older one) and is started anew. The file is closed
  * when the link ends; a file that cannot be opened is passed over silently.
  * Warning: the trace holds the text of every command and answer (scenario
@@ -418,7 +420,9 @@ LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
 /** @brief Sends bytes on the connection as they are, without waiting for any answer.
  *
  *  The caller writes whole frames itself (see protocol.md); an answer the peer
- *  sends becomes the last response only while a command waits for one.
+ *  sends becomes the last response only while a command waits for one. With
+ *  LV_TRACE set, each whole frame among the bytes is traced as one line, and
+ *  what is left over as one "raw" line (protocol.md).
  *  @param bytes The bytes to send.
  *  @param length Their count.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when @p bytes is NULL with a length above 0;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bridge/core/bridge_state.h"
+#include "bridge/core/frame_trace.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/text_conversion.h"
 #include "lvbridge.h"
@@ -131,6 +132,7 @@ LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void) { return Dispatcher().T
 
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length) {
     if (bytes == nullptr && length > 0) return InvalidParameter;
+    TraceRawBytes(lv::trace::Direction::Out, bytes, length);
     return Channel().Send(bytes, length);
 }
 

@@ -66,16 +66,37 @@ void EndFrameTrace() {
 
 namespace detail {
 
-void WriteTraceLine(trace::Direction direction, std::uint32_t length, std::string_view first,
-                    std::string_view second) {
-    std::string line =
-        trace::FormatTraceLine(trace::TraceClockMicroseconds(), direction, length, first, second);
+namespace {
+
+void Append(const std::string& line) {
     TraceState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (!state.file.IsOpen()) return;
     if (state.size + line.size() > trace::kTraceFileLimit && state.size > 0) state.Rotate();
     if (state.file.IsOpen() && state.file.Write(line.data(), line.size())) {
         state.size += line.size();
+    }
+}
+
+}  // namespace
+
+void WriteTraceLine(trace::Direction direction, std::uint32_t length, std::string_view first,
+                    std::string_view second) {
+    Append(
+        trace::FormatTraceLine(trace::TraceClockMicroseconds(), direction, length, first, second));
+}
+
+void WriteRawTraceLines(trace::Direction direction, std::string_view bytes) {
+    while (bytes.size() >= 4) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::uint64_t length =
+            p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint64_t{p[3]} << 24);
+        if (4 + length > bytes.size()) break;
+        WriteTraceLine(direction, static_cast<std::uint32_t>(length), bytes.substr(4, length), {});
+        bytes.remove_prefix(4 + length);
+    }
+    if (!bytes.empty()) {
+        Append(trace::FormatRawTraceLine(trace::TraceClockMicroseconds(), direction, bytes));
     }
 }
 

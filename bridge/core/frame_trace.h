@@ -19,6 +19,7 @@ namespace detail {
 extern std::atomic<bool> frameTraceOn;
 void WriteTraceLine(trace::Direction direction, std::uint32_t length, std::string_view first,
                     std::string_view second);
+void WriteRawTraceLines(trace::Direction direction, std::string_view bytes);
 }  // namespace detail
 
 // Reads LV_TRACE and opens its file (appending; one that has reached the size
@@ -33,6 +34,15 @@ inline void TraceFrame(trace::Direction direction, std::uint32_t length, std::st
                        std::string_view second = {}) {
     if (detail::frameTraceOn.load(std::memory_order_relaxed)) {
         detail::WriteTraceLine(direction, length, first, second);
+    }
+}
+
+// Bytes a caller sends as they are (LvSendRaw): each whole frame among them gets
+// its line as the peer will read it; what is left (a frame cut short, stray
+// bytes) gets one "raw" line.
+inline void TraceRawBytes(trace::Direction direction, const void* bytes, std::uint32_t length) {
+    if (detail::frameTraceOn.load(std::memory_order_relaxed)) {
+        detail::WriteRawTraceLines(direction, {static_cast<const char*>(bytes), length});
     }
 }
 

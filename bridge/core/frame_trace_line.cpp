@@ -50,20 +50,11 @@ std::string NameOrCode(std::string_view tag, std::string_view text) {
     return std::string(body.substr(0, end < kTraceNameBytes ? end : kTraceNameBytes));
 }
 
-}  // namespace
-
-std::string FormatTraceLine(std::int64_t microseconds, Direction direction, std::uint32_t length,
-                            std::string_view first, std::string_view second) {
-    std::size_t held = first.size() + second.size();
-    if (held > length) held = length;
-    std::size_t want = 4 + kTraceNameBytes + 1;
-    std::string head = Head(first, second, held < want ? held : want);
-    std::string_view tag = std::string_view(head).substr(0, head.size() < 4 ? head.size() : 4);
-    const char* kind = "???";
-    if (tag == "EXE ") kind = "EXE";
-    if (tag == "SYS ") kind = "SYS";
-    if (tag == "RET ") kind = "RET";
-
+// "<seconds> <in|out> <kind> <name> <length> <preview>" with the preview cut
+// to kTracePreviewBytes of the `held` bytes of the two pieces.
+std::string Line(std::int64_t microseconds, Direction direction, const char* kind,
+                 const std::string& name, std::uint32_t length, std::string_view first,
+                 std::string_view second, std::size_t held) {
     std::string line;
     line.reserve(64 + 4 * kTracePreviewBytes);
     char stamp[48];
@@ -78,7 +69,6 @@ std::string FormatTraceLine(std::int64_t microseconds, Direction direction, std:
     line += direction == Direction::In ? "in " : "out ";
     line += kind;
     line += ' ';
-    std::string name = kind[0] == '?' ? std::string() : NameOrCode(tag, head);
     if (name.empty()) {
         line += '-';
     } else {
@@ -93,6 +83,29 @@ std::string FormatTraceLine(std::int64_t microseconds, Direction direction, std:
     if (length > preview.size()) line += "...";
     line += '\n';
     return line;
+}
+
+}  // namespace
+
+std::string FormatTraceLine(std::int64_t microseconds, Direction direction, std::uint32_t length,
+                            std::string_view first, std::string_view second) {
+    std::size_t held = first.size() + second.size();
+    if (held > length) held = length;
+    std::size_t want = 4 + kTraceNameBytes + 1;
+    std::string head = Head(first, second, held < want ? held : want);
+    std::string_view tag = std::string_view(head).substr(0, head.size() < 4 ? head.size() : 4);
+    const char* kind = "???";
+    if (tag == "EXE ") kind = "EXE";
+    if (tag == "SYS ") kind = "SYS";
+    if (tag == "RET ") kind = "RET";
+    std::string name = kind[0] == '?' ? std::string() : NameOrCode(tag, head);
+    return Line(microseconds, direction, kind, name, length, first, second, held);
+}
+
+std::string FormatRawTraceLine(std::int64_t microseconds, Direction direction,
+                               std::string_view bytes) {
+    return Line(microseconds, direction, "raw", {}, static_cast<std::uint32_t>(bytes.size()), bytes,
+                {}, bytes.size());
 }
 
 std::int64_t TraceClockMicroseconds() {

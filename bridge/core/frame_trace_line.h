@@ -7,7 +7,9 @@
 //
 //   seconds       monotonic clock (the same clock in every process of a machine),
 //                 with microseconds
-//   kind          EXE, SYS, RET, or ??? for any other tag
+//   kind          EXE, SYS, RET, or ??? for any other tag; raw for bytes sent
+//                 with LvSendRaw that are not a whole frame (their count as
+//                 length, the bytes themselves, length field included, as preview)
 //   name-or-code  EXE: the command's name; SYS: its text; RET: its code as sent;
 //                 - when there is none
 //   length        the frame's length field (the bytes after it)
@@ -38,6 +40,10 @@ enum class Direction { In, Out };
 // than the pieces hold (a frame cut short).
 std::string FormatTraceLine(std::int64_t microseconds, Direction direction, std::uint32_t length,
                             std::string_view first, std::string_view second = {});
+
+// Bytes that are not a whole frame: "raw", no name, their count as the length.
+std::string FormatRawTraceLine(std::int64_t microseconds, Direction direction,
+                               std::string_view bytes);
 
 // The monotonic clock in microseconds.
 std::int64_t TraceClockMicroseconds();

@@ -127,6 +127,42 @@ TEST_F(FrameTraceTest, BothEndsTraceTheSameSession) {
     EXPECT_EQ(mirrored, expected);
 }
 
+// Bytes sent as they are: each whole frame among them is traced as the peer
+// reads it, and what is left over (here the start of a frame) as raw bytes.
+TEST_F(FrameTraceTest, RawSendsAreTracedFrameByFrame) {
+    ScopedEnvironment env(kTrace, libTrace);
+    StartSim();
+    Connect();
+    auto frame = [](const std::string& text) {
+        const auto n = static_cast<std::uint32_t>(text.size());
+        std::string bytes{static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                          static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
+        return bytes + text;
+    };
+    const std::string two = frame("EXE PING()\n") + frame("SYS FLUSH\n");
+    ASSERT_EQ(LvSendRaw(two.data(), static_cast<uint32_t>(two.size())), LV_OK);
+    const std::string cut = frame("EXE LATE()\n").substr(0, 9);
+    ASSERT_EQ(LvSendRaw(cut.data(), static_cast<uint32_t>(cut.size())), LV_OK);
+    ASSERT_EQ(LvSendRaw("??", 2), LV_OK);
+    ASSERT_EQ(LvSendRaw(nullptr, 0), LV_OK);
+    // Both whole frames have been answered and read.
+    ASSERT_TRUE(
+        sim.WaitForLogLine([](const LogLine& l) { return l.Is("EXE", "PING"); }).has_value());
+    Disconnect(1);
+
+    std::vector<std::string> out;
+    for (const std::string& rest : Rests(ReadTrace(libTrace))) {
+        if (rest.rfind("out ", 0) == 0) out.push_back(rest);
+    }
+    const std::vector<std::string> expected = {
+        "out EXE PING 11 EXE PING()\\n",
+        "out SYS FLUSH 10 SYS FLUSH\\n",
+        "out raw - 9 \\x0B\\x00\\x00\\x00EXE L",
+        "out raw - 2 ??",
+    };
+    EXPECT_EQ(out, expected);
+}
+
 // The variable is read as a connection starts, never per frame: set during a
 // connection it changes nothing until the next one; unset, no file is opened.
 TEST_F(FrameTraceTest, ReadOncePerConnection) {

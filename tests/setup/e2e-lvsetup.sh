@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # End to end, as a user would: LvSetup installs next to a registered viewer and
 # shows its window (screenshot kept, checked not blank, closed with OK); then the
-# shell opens an "lwtp" link, which runs LvLauncher, which starts the viewer from
-# its installation record and delivers OPEN_SCENARIO and MOVE_TO.
+# link is opened with the command the README shows (run by Wine's cmd.exe from a
+# batch file), which runs LvLauncher, which starts the viewer from its
+# installation record and delivers OPEN_SCENARIO and MOVE_TO.
 # usage: e2e-lvsetup.sh BIN_DIR SOURCE_DIR WORK_DIR WINE_RUN LVBRIDGE_DLL LVLAUNCHER_EXE
 # (BIN_DIR holds LvSetup.exe, viewer-sim.exe and viewer-stand-in.exe.)
 # Runs under run-with-xvfb.sh, which sets DISPLAY and LV_WINEPREFIX.
@@ -70,6 +71,8 @@ while [ -z "$window" ] && [ $i -lt 120 ]; do
     i=$((i + 1))
 done
 [ -n "$window" ] || { kill $setup_pid 2>/dev/null; fail "no LvSetup window within 60 s"; }
+title=$(xdotool getwindowname "$window")
+[ "$title" = LvSetup ] || fail "the window's title is '$title', not LvSetup"
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$window")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/lvsetup-window.png" ||
@@ -108,8 +111,14 @@ if kill -0 $setup_pid 2>/dev/null; then
 fi
 wait $setup_pid || fail "LvSetup ended with code $?"
 
-step "the shell opens an lwtp link"
-"$wine" start 'lwtp://demo/harbour.lws?x=1&y=2' || fail "start"
+step "the README's start command opens an lwtp link"
+# The command as README.md shows it, with this test's link in place of its own.
+shown=$(grep -o -E '(^    |`)start [^`]*lwtp://[^`]*' "$src/README.md" | head -n 1 | sed -E 's/^(    |`)//')
+[ -n "$shown" ] || fail "README.md shows no start command for an lwtp link"
+command=$(printf '%s' "$shown" | sed -E 's#lwtp://[^"]*#lwtp://demo/harbour.lws?x=1\&y=2#')
+echo "README: $shown"
+printf '@%s\r\n' "$command" >"$work/open-link.cmd"
+"$wine" cmd /c "$(winpath "$work/open-link.cmd")" || fail "cmd /c $command"
 i=0
 while [ $i -lt 120 ]; do
     grep -q '^DISCONNECT' "$work/viewer.log" 2>/dev/null && break

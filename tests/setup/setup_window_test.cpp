@@ -140,7 +140,8 @@ TEST(SetupDialog, ShowsTheOutcomeOnWhiteWithItsControls) {
         EXPECT_TRUE(style & WS_POPUP);
         EXPECT_TRUE(style & WS_VISIBLE);
         EXPECT_TRUE(style & WS_SYSMENU);
-        EXPECT_FALSE(style & WS_CAPTION) << "no title bar";
+        EXPECT_EQ(style & WS_CAPTION, WS_CAPTION) << "a title bar";
+        EXPECT_EQ(TextOf(window), L"LvSetup");
         EXPECT_FALSE(style & (WS_THICKFRAME | DS_MODALFRAME)) << "no frame";
         EXPECT_EQ(GetParent(window), nullptr);
 

@@ -16,6 +16,20 @@
 -- A frame split over TCP segments is put together again, and several frames in
 -- one segment are each decoded. A malformed frame is marked with an expert
 -- error and decoded as far as it goes; the dissector itself never fails on it.
+-- The text of a frame with an unknown tag is shown as text where it is
+-- printable, else as bytes.
+--
+-- A frame that the capture ends inside of: with Wireshark's default TCP
+-- reassembly the segments that hold its start wait for the rest, which never
+-- comes; they stay "TCP segment of a reassembled PDU" and no frame, no error
+-- is shown for them. When a segment leaves a frame incomplete, a dissector
+-- cannot tell whether later packets bring the rest: Wireshark's Lua interface
+-- has no event for the end of a capture, and TCP keeps such segments to itself
+-- in a second pass. So they cannot be marked.
+-- With reassembly off (tshark -o tcp.desegment_tcp_streams:FALSE; in Wireshark
+-- Preferences > Protocols > TCP, "Allow subdissector to reassemble TCP
+-- streams") each segment is decoded as it is, and such a frame shows the
+-- expert error "Length reaches past the data of the stream" (lvbridge.cut).
 
 local lvb = Proto("lvbridge", "LvBridge frame protocol")
 
@@ -30,9 +44,11 @@ local f = {
     ret_length = ProtoField.uint32("lvbridge.ret.length", "Declared payload length", base.DEC),
     ret_payload = ProtoField.string("lvbridge.ret.payload", "Payload"),
     text = ProtoField.bytes("lvbridge.text", "Frame text"),
+    text_string = ProtoField.string("lvbridge.text.string", "Frame text",
+                                    "The frame text of an unknown or short frame, where it is printable"),
 }
 lvb.fields = { f.length, f.tag, f.command, f.args, f.sys, f.ret_code, f.ret_length,
-               f.ret_payload, f.text }
+               f.ret_payload, f.text, f.text_string }
 
 local MALFORMED, PROTOCOL = expert.group.MALFORMED, expert.group.PROTOCOL
 local ERROR, WARN = expert.severity.ERROR, expert.severity.WARN
@@ -89,6 +105,15 @@ end
 -- At most `limit` bytes of `tvb` from `offset`, as a Lua string.
 local function head(tvb, offset, limit)
     return tvb:raw(offset, math.min(limit, tvb:len() - offset))
+end
+
+-- The text of a frame that has no known form: as text where every byte is
+-- printable (or a tab or line end), else as bytes.
+local function add_frame_text(tree, tvb, offset, len)
+    if tvb:raw(offset, len):find("[^\t\n\r\32-\126]") then
+        return tree:add(f.text, tvb(offset, len))
+    end
+    return tree:add(f.text_string, tvb(offset, len))
 end
 
 local function set_info(pinfo, summary)
@@ -207,7 +232,7 @@ local function dissect_frame(tvb, pinfo, tree)
     if held < 4 then
         -- Too short for a tag, or cut before its tag was complete.
         if length < 4 then item:add_proto_expert_info(ef.short) end
-        if held > 0 then item:add(f.text, tvb(4, held)) end
+        if held > 0 then add_frame_text(item, tvb, 4, held) end
         set_info(pinfo, "short frame (" .. length .. ")")
         return total
     end
@@ -222,9 +247,12 @@ local function dissect_frame(tvb, pinfo, tree)
     elseif tag == "RET " then
         summary = dissect_ret(text, item, item)
     else
-        item:add(f.text, tvb(4, held))
+        add_frame_text(item, tvb, 4, held)
         item:add_proto_expert_info(ef.unknown_tag, "Unknown tag " .. printable(tag, 4))
         summary = "tag " .. printable(tag, 4)
+        if held > 4 then
+            summary = summary .. ": " .. printable(text:raw(4, math.min(held - 4, SUMMARY_ARGS + 1)), SUMMARY_ARGS)
+        end
     end
     item:append_text(", " .. summary)
     set_info(pinfo, summary)

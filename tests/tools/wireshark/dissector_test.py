@@ -115,6 +115,7 @@ def large_packets():
 def malformed_packets():
     return [
         ("<", frame("XYZ unknown tag")),
+        ("<", frame(b"\x01\x02\x03\x04 not printable \xff")),
         ("<", frame("RET ,5,hello")),
         ("<", frame("RET abc")),
         ("<", frame("RET 0")),
@@ -138,6 +139,14 @@ def cut_packets():
     return [(">", exe("MOVE_TO", "1,2,3,4,5,6,7,8,9,10")[:15]), (">", ret(0))]
 
 
+def cut_at_end_packets():
+    # With reassembly on (the default), a frame the capture ends inside of stays
+    # a TCP segment waiting for the rest: no LvBridge frame, no expert error
+    # (docs/protocol.md says so; reassembly off shows it: "cut").
+    return [(">", exe("OPEN_SCENARIO", "'a'")), ("<", ret(0)),
+            (">", exe("MOVE_TO", "1,2,3,4,5,6,7,8,9,10")[:15])]
+
+
 SYNTHETIC = [
     # name, packets, viewer port, extra tshark options
     ("session", session_packets, VIEWER_PORT, []),
@@ -146,6 +155,7 @@ SYNTHETIC = [
     ("large", large_packets, VIEWER_PORT, []),
     ("malformed", malformed_packets, VIEWER_PORT, []),
     ("cut", cut_packets, VIEWER_PORT, ["-o", "tcp.desegment_tcp_streams:FALSE"]),
+    ("cut_at_end", cut_at_end_packets, VIEWER_PORT, []),
     ("heuristic", session_packets, 40123, []),
 ]
 
