@@ -91,8 +91,11 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/sdk/lvbridge.pc.in
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lvbridge.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 
-# The C# declarations of the exports, for .NET and Mono programs.
+# The C# declarations of the exports, LvConnection over them, and Mono's dllmap
+# for the runtime package's library name, for .NET and Mono programs.
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/LvBridge.cs
+    ${PROJECT_SOURCE_DIR}/bindings/dotnet/LvConnection.cs
+    ${PROJECT_SOURCE_DIR}/bindings/dotnet/Lumarra3D.Bridge.dll.config
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lvbridge/dotnet COMPONENT Development)
 
 # The reference (with the protocol and link documents as its pages) and the

@@ -36,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool tagged = size >= 4 && std::memcmp(text.data(), "RET ", 4) == 0;
     if (!tagged)
         FUZZ_CHECK(response == nullptr && code == kInvalidResponse && length == kUntouched);
-    // A code other than -10 comes only from at least one decimal digit right
-    // behind the tag, and is never negative (it would pass for a library code).
+    // A code other than -10 comes only from a decimal digit right behind the tag,
+    // or from an empty code field (0); it is never negative (it would pass for a
+    // library code).
     if (code != kInvalidResponse) {
         FUZZ_CHECK(tagged);
-        FUZZ_CHECK(size > 4 && IsDigit(text[4]));
+        bool emptyField = size == 4 || text[4] == ',' || text[4] == '\0';
+        FUZZ_CHECK((size > 4 && IsDigit(text[4])) || (emptyField && code == 0));
         FUZZ_CHECK(code >= 0);
     }
     if (response != nullptr) {

@@ -6,7 +6,7 @@
  * Every export is a plain C function. On 32-bit Windows the exports and the
  * callbacks use the __stdcall convention (#LVAPI) and are exported under their
  * plain names, with the fixed ordinals of LvBridge.def. Results are #LvResult
- * codes: 0 (#LV_OK) for success, -1..-21 the library's own errors, and any
+ * codes: 0 (#LV_OK) for success, -1..-20 the library's own errors, and any
  * value above 0 is the viewer's own code, passed through unchanged from its
  * answer (ask the viewer for its text with LvGetErrorStringA()).
  *
@@ -31,8 +31,12 @@
  * LvDisconnect() run one after the other: called from two threads at once, the
  * second waits for the first (a second connect then gets
  * #LV_SOCKET_ALREADY_CONNECTED and opens nothing). Inside a callback (on the
- * dispatcher thread) the connect calls and LvAccept() are refused with
- * #LV_CALLED_FROM_CALLBACK: they would have to wait for the thread they run on.
+ * dispatcher thread) the connect calls and LvAccept() check their arguments and
+ * the state as always (LvConnectA() on an open connection gives
+ * #LV_SOCKET_ALREADY_CONNECTED, LvLaunchAndConnect() with the viewer running and
+ * connected gives #LV_OK), but where they would start or wait for the link's
+ * threads they return #LV_UNSUPPORTED_MODE and change nothing more: they would
+ * have to wait for the thread they run on.
  * LvDisconnect() inside a callback only closes the link. To reconnect after the
  * broken-link callback, let that callback signal a thread of yours, and call
  * LvConnectA() there: it first waits until the ended link's callbacks have
@@ -40,11 +44,16 @@
  * other thread returns only after every callback has returned and both threads
  * have ended, also when the link had already ended by itself; after it the
  * library may be unloaded. A command that waits for its answer on another
- * thread meanwhile returns #LV_COMMUNICATION_BROKEN.
+ * thread meanwhile returns #LV_COMMUNICATION_BROKEN. A connect in progress on
+ * another thread (name look-up, TCP connect) is ended by LvDisconnect() at once
+ * and returns #LV_HOST_NOT_FOUND.
  *
  * What a peer sent belongs to its link: its RET frames never answer a command
- * of a later link, and the commands kept for LvRecvCmd() (and the petition of
- * server mode) can be taken until the next connect or accept, never after it.
+ * of a later link. Commands kept for LvRecvCmd() in client mode (each answered
+ * "OK" already on its own link) stay across a disconnect and a reconnect with
+ * LvConnectA()/W or LvLaunchAndConnect(); LvConnectAsServer() and LvAccept()
+ * drop every kept command and the petition, so that no command of an earlier
+ * peer is answered to the next one.
  *
  * @par Memory
  * Every block the library hands out (texts, responses, versions) belongs to the
@@ -113,8 +122,7 @@
  *   takes one (the peer's sends back up as above); in client mode without a
  *   command callback, where each has been answered already, the oldest gives way.
  * - A frame whose text would not fit its 4-byte length field is refused with
- *   LV_INVALID_PARAMETER and nothing is sent; a send with no peer connected in
- *   server mode gives LV_NOT_CONNECTED.
+ *   LV_INVALID_PARAMETER and nothing is sent.
  * - Connecting (LvConnectA/W, LvAccept) drops the RET frames of earlier links:
  *   none answers a command of the new one. The text of the last response stays
  *   readable until the next command.
@@ -196,11 +204,14 @@ typedef int32_t LvResult;
  *  that test for them. */
 enum {
     LV_OK = 0,                 /**< Success. */
-    LV_INVALID_PARAMETER = -1, /**< A parameter out of its range (reserved not 0, code below -21, a
+    LV_INVALID_PARAMETER = -1, /**< A parameter out of its range (reserved not 0, code below -20, a
                                   text longer than a frame's 4-byte length field holds). */
     LV_INVALID_ID = -2,        /**< Not returned by this version. */
     LV_NOT_CONNECTED = -3,     /**< No connection, or an accept that failed. */
-    LV_UNSUPPORTED_MODE = -4,  /**< Not returned by this version. */
+    LV_UNSUPPORTED_MODE = -4,  /**< A connect call made inside a callback (on the dispatcher
+                                  thread) where it would start or wait for the link's threads:
+                                  LvConnectA()/W, LvLaunchAndConnect(), LvConnectAsServer(),
+                                  LvAccept(). Refused there; nothing more changed. */
     LV_HOST_NOT_FOUND = -5,    /**< The host did not resolve, refused the connection, or the port
                                   cannot be listened on. */
     LV_COMMUNICATION_BROKEN = -6, /**< The link ended before the answer, or a send failed. */
@@ -219,11 +230,8 @@ enum {
     LV_CANNOT_CREATE_PROCESS = -17, /**< The viewer's program could not be started. */
     LV_INVALID_URL = -18, /**< Not returned by the library (LvLauncher's own link errors). */
     LV_NO_DATA = -19,     /**< No petition waiting (LvReadRawPetition()). */
-    LV_SOCKET_ALREADY_CONNECTED = -20, /**< LvConnectA() while a connection is open, or while
-                                            another thread connects. */
-    LV_CALLED_FROM_CALLBACK = -21 /**< LvConnectA()/W, LvLaunchAndConnect(), LvConnectAsServer()
-                                       or LvAccept() called inside a callback (on the dispatcher
-                                       thread): refused, nothing changed. */
+    LV_SOCKET_ALREADY_CONNECTED = -20 /**< LvConnectA() while a connection is open, or while
+                                           another thread connects. */
 };
 
 /** The reply a command callback fills in; it goes back to the peer as
@@ -268,14 +276,15 @@ typedef char LvReceivedCommandIs576Bytes[sizeof(LvReceivedCommand) == 576 ? 1 : 
  *  Inside it you may send commands, read responses and texts, and call
  *  LvDisconnect() (which then only closes the link: the reply goes nowhere).
  *  LvConnectA()/W, LvLaunchAndConnect(), LvConnectAsServer() and LvAccept()
- *  return #LV_CALLED_FROM_CALLBACK and change nothing. */
+ *  give their usual results for arguments and state, and #LV_UNSUPPORTED_MODE
+ *  where they would start or wait for the link's threads. */
 typedef int32_t(LVAPI* LvCommandCallback)(const char* name, const char* args,
                                           LvCommandReply* reply);
 /** Called on the dispatcher thread once when the link ends: the peer closed
  *  it, a send or read failed, or LvDisconnect() closed it. Declare it with #LVAPI.
  *
  *  Do not reconnect from here: LvConnectA()/W, LvLaunchAndConnect(),
- *  LvConnectAsServer() and LvAccept() return #LV_CALLED_FROM_CALLBACK. Signal
+ *  LvConnectAsServer() and LvAccept() return #LV_UNSUPPORTED_MODE. Signal
  *  a thread of yours instead (an event, a condition variable, a message), which
  *  calls LvConnectA(); that call waits until this callback has returned. */
 typedef void(LVAPI* LvBrokenCallback)(void);
@@ -327,19 +336,21 @@ LVBRIDGE_EXPORT void* LVAPI LvGetIUnknown(void* object);
  *
  *  Commands the peer sends are answered on the dispatcher thread: with
  *  @p onCommand's reply, or, without a callback, with "RET 0,2,OK" and the
- *  command kept for LvRecvCmd(). Each connect forgets the cached product version,
- *  the commands still kept from an earlier link and that link's RET frames; it
- *  waits until the callbacks of a link that ended by itself have returned.
+ *  command kept for LvRecvCmd(). Each connect forgets the cached product version
+ *  and an earlier link's RET frames (commands kept for LvRecvCmd() in client mode
+ *  stay); it waits until the callbacks of a link that ended by itself have
+ *  returned. LvDisconnect() from another thread ends a connect in progress.
  *  @param host Host name or address, 8-bit text (e.g. "127.0.0.1", "localhost").
  *  @param port TCP port; only the low 16 bits are used. The viewer listens on 3333.
  *  @param reserved Must be 0.
  *  @param onCommand Called for each command of the peer, or NULL.
  *  @param onBroken Called once when the link ends, or NULL.
  *  @return #LV_OK; #LV_SOCKET_ALREADY_CONNECTED while a connection is open (also
- *          one another thread has just opened); #LV_CALLED_FROM_CALLBACK inside a
- *          callback; #LV_INVALID_PARAMETER when @p reserved is not 0;
- *          #LV_HOST_NOT_FOUND when the host does not resolve or nobody accepts the
- *          connection; #LV_NOT_ENOUGH_MEMORY. */
+ *          one another thread has just opened); #LV_INVALID_PARAMETER when
+ *          @p reserved is not 0; #LV_UNSUPPORTED_MODE inside a callback (after
+ *          those two checks); #LV_HOST_NOT_FOUND when the host does not resolve,
+ *          nobody accepts the connection, or LvDisconnect() ended the connect;
+ *          #LV_NOT_ENOUGH_MEMORY. */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectA(const char* host, uint32_t port, uint32_t reserved,
                                           LvCommandCallback onCommand, LvBrokenCallback onBroken);
 /** @brief LvConnectA() with a 16-bit host name (the low byte of each unit is used).
@@ -360,6 +371,14 @@ LVBRIDGE_EXPORT LvResult LVAPI LvConnectW(const LvWChar* host, uint32_t port, ui
  *  callback runs and the library may be unloaded. A command that waits for its
  *  answer on another thread returns #LV_COMMUNICATION_BROKEN. In server mode the
  *  listening socket stays open.
+ *
+ *  Because it waits for a callback that is running, do not call it while holding
+ *  anything that callback may wait for (a lock of yours the callback takes, or
+ *  the message loop of a window the callback sends to): the two would wait for
+ *  each other.
+ *
+ *  A connect in progress on another thread (LvConnectA()/W, the attempts of
+ *  LvLaunchAndConnect()) is ended at once, and gives #LV_HOST_NOT_FOUND.
  *
  *  Called from inside a callback it only closes the connection: the dispatcher
  *  cannot wait for itself, and its threads are joined by the next connect, a
@@ -426,7 +445,7 @@ LVBRIDGE_EXPORT uint8_t LVAPI LvIsConnectionBroken(void);
  *  @param bytes The bytes to send.
  *  @param length Their count.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when @p bytes is NULL with a length above 0;
- *          #LV_NOT_CONNECTED when listening with no peer connected;
+ *          also #LV_OK when listening with no peer connected (nothing is sent);
  *          #LV_COMMUNICATION_BROKEN when not connected otherwise or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length);
 
@@ -449,7 +468,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvSendRaw(const void* bytes, uint32_t length);
  *  @param flags Must be 0.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when @p flags is not 0; #LV_HOST_NOT_FOUND
  *          when the port cannot be listened on (e.g. in use); #LV_NOT_ENOUGH_MEMORY;
- *          #LV_CALLED_FROM_CALLBACK inside a callback. */
+ *          #LV_UNSUPPORTED_MODE inside a callback (after the check of @p flags). */
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags);
 /** @brief Takes a peer that is waiting to connect, and starts the reader and
  *  dispatcher threads for it. It does not wait: the listening socket does not
@@ -459,7 +478,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags);
  *  is dropped when the new peer is accepted.
  *  @return #LV_OK; #LV_NOT_CONNECTED when no peer is waiting or the accept failed;
  *          #LV_HOST_NOT_FOUND when not listening (no LvConnectAsServer());
- *          #LV_CALLED_FROM_CALLBACK inside a callback. */
+ *          #LV_UNSUPPORTED_MODE inside a callback (when listening). */
 LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void);
 /** @brief Takes the oldest command kept for the caller, without waiting.
  *
@@ -490,7 +509,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvReadRawPetition(char** text, uint32_t* length);
  *  @param length Their count.
  *  @return #LV_OK; #LV_INVALID_PARAMETER when the frame would not fit its 4-byte
  *          length field (nothing is sent) or @p data is NULL with a length above 0;
- *          #LV_NOT_CONNECTED when listening with no peer connected;
+ *          also #LV_OK when listening with no peer connected (nothing is sent);
  *          #LV_COMMUNICATION_BROKEN when not connected otherwise or the send failed. */
 LVBRIDGE_EXPORT LvResult LVAPI LvSendRetCmd(int32_t code, const void* data, uint32_t length);
 /** @brief LvSendRetCmd() with a NUL-terminated text.
@@ -518,7 +537,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvSendAck(void);
 
 /** @brief The text of a result code in a language, as a new block.
  *
- *  Codes -21..0 are the library's own: their text comes from its tables.
+ *  Codes -20..0 are the library's own: their text comes from its tables.
  *  Codes above 0 are the viewer's: the connected viewer is asked with the command
  *  "GetErrorString('lng',hex)" (so this is a command: one at a time, and it
  *  replaces the last response).
@@ -529,7 +548,7 @@ LVBRIDGE_EXPORT LvResult LVAPI LvSendAck(void);
  *              and Catalan in Windows-1252 bytes on every platform. Release it
  *              with LvFreeA(). Valid only when the result is #LV_OK.
  *  @return #LV_OK; #LV_UNSUPPORTED_LANGUAGE when @p language is NULL;
- *          #LV_INVALID_PARAMETER for a code below -21; #LV_NOT_ENOUGH_MEMORY; for
+ *          #LV_INVALID_PARAMETER for a code below -20; #LV_NOT_ENOUGH_MEMORY; for
  *          a code above 0, any result of LvSendCmdA() (#LV_NOT_CONNECTED, ...). */
 LVBRIDGE_EXPORT LvResult LVAPI LvGetErrorStringA(const char* language, int32_t code, char** text);
 /** @brief LvGetErrorStringA() into the caller's buffer.
@@ -615,8 +634,9 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionW(LvWChar** version);
  *  @param onCommand As LvConnectA().
  *  @param onBroken As LvConnectA().
  *  @return #LV_OK; #LV_UNKNOWN_PRODUCT; #LV_VIEWER_NOT_INSTALLED;
- *          #LV_CANNOT_CREATE_PROCESS; #LV_CALLED_FROM_CALLBACK inside a callback
- *          (nothing is started); else the result of the last LvConnectA(). */
+ *          #LV_CANNOT_CREATE_PROCESS; #LV_UNSUPPORTED_MODE inside a callback
+ *          when a connect is needed (after the product and installation checks;
+ *          nothing is started or closed); else the result of the last LvConnectA(). */
 LVBRIDGE_EXPORT LvResult LVAPI LvLaunchAndConnect(int32_t productId, const char* host,
                                                   uint32_t port, LvCommandCallback onCommand,
                                                   LvBrokenCallback onBroken);

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Builds the lvbridge wheels with the standard library only, and checks them.
+"""Builds the lvbridge wheels and sdist with the standard library only, and checks them.
 
     build_wheel.py build --library build/linux/bin/libLvBridge.so.1 --out build/packages
     build_wheel.py build --library build/win64/bin/LvBridge.dll --platform win64 --out ...
+    build_wheel.py sdist --out build/packages
     build_wheel.py check build/packages/lvbridge-*.whl
 
-A wheel is a ZIP with the package, the library inside it, and a .dist-info folder
-(METADATA, WHEEL with its tag, entry_points.txt, RECORD with a hash of every file).
+It is also the package's build backend (pyproject.toml; PEP 517): from the sdist,
+``pip wheel --no-build-isolation --config-settings library=<file> .`` builds the
+wheel of that library's platform. The metadata comes from pyproject.toml.
+
+A wheel is a ZIP with the package, the library inside it (stripped of its symbol
+table and debugging sections, as the .deb's), and a .dist-info folder (METADATA,
+WHEEL with its tag, entry_points.txt, RECORD with a hash of every file).
 The Linux tag is worked out from the library itself: the newest glibc and
 libstdc++ symbol versions it needs give the oldest manylinux level it runs on,
 and every library it needs must be one that level lets a wheel take from the
@@ -23,25 +29,31 @@ import hashlib
 import io
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tarfile
+import tempfile
 import zipfile
-from typing import Dict, List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGE = os.path.join(HERE, "lvbridge")
 NAME = "lvbridge"
-SUMMARY = "Drive the Lumarra3D viewer from Python (LvBridge inside)"
-REQUIRES_PYTHON = ">=3.8"
-# A fixed time stamp: the same inputs give the same wheel.
+# A fixed time stamp: the same inputs give the same wheel and sdist.
 ZIP_TIME = (2020, 1, 1, 0, 0, 0)
+TAR_TIME = 1577836800
 
 PLATFORMS = {
-    # name: (library file inside the package, wheel platform tag or None = from the library)
-    "linux": ("libLvBridge.so.1", None),
-    "win64": ("LvBridge.dll", "win_amd64"),
-    "win32": ("LvBridge.dll", "win32"),
+    # name: (library file inside the package, wheel platform tag or None = from the
+    # library, the strip program of its toolchain)
+    "linux": ("libLvBridge.so.1", None, "strip"),
+    "win64": ("LvBridge.dll", "win_amd64", "x86_64-w64-mingw32-strip"),
+    "win32": ("LvBridge.dll", "win32", "i686-w64-mingw32-strip"),
 }
+# The objdump that reads each platform's library.
+OBJDUMP = {"linux": "objdump", "win64": "x86_64-w64-mingw32-objdump",
+           "win32": "i686-w64-mingw32-objdump"}
 
 # What a manylinux wheel may take from the system (the manylinux policies' list).
 SYSTEM_LIBRARIES = {
@@ -58,8 +70,30 @@ GCC_LEVEL = {(4, 8, 0): 17, (7, 0, 0): 28}
 
 
 def version_of() -> str:
-    text = open(os.path.join(PACKAGE, "_version.py")).read()
-    return re.search(r'__version__ = "([^"]+)"', text).group(1)
+    with open(os.path.join(PACKAGE, "_version.py")) as f:
+        match = re.search(r'__version__ = "([^"]+)"', f.read())
+    if match is None:
+        raise SystemExit("build_wheel: no __version__ in lvbridge/_version.py")
+    return match.group(1)
+
+
+def project() -> Dict[str, Any]:
+    """The [project] table of pyproject.toml."""
+    try:
+        import tomllib  # Python 3.11
+    except ImportError:  # older Pythons: the tomli package, where installed
+        import tomli as tomllib  # type: ignore[no-redef]
+    with open(os.path.join(HERE, "pyproject.toml"), "rb") as f:
+        table: Dict[str, Any] = tomllib.load(f)["project"]
+    return table
+
+
+def license_file() -> str:
+    """The licence: beside this file in an sdist, at the top of the source tree."""
+    for path in (os.path.join(HERE, "LICENSE"), os.path.join(HERE, "..", "..", "LICENSE")):
+        if os.path.isfile(path):
+            return path
+    raise SystemExit("build_wheel: no LICENSE beside build_wheel.py or two folders up")
 
 
 def _level(versions: List[Tuple[int, ...]], table: Dict, what: str) -> int:
@@ -108,14 +142,42 @@ def _record_line(name: str, data: bytes) -> List[str]:
 
 
 def _metadata(version: str) -> str:
-    with open(os.path.join(HERE, "README.md"), encoding="utf-8") as f:
+    """METADATA (and an sdist's PKG-INFO) from pyproject.toml's [project]."""
+    meta = project()
+    with open(os.path.join(HERE, meta["readme"]), encoding="utf-8") as f:
         readme = f.read()
-    return (f"Metadata-Version: 2.1\nName: {NAME}\nVersion: {version}\nSummary: {SUMMARY}\n"
-            f"License: MIT\nRequires-Python: {REQUIRES_PYTHON}\n"
-            "Classifier: Programming Language :: Python :: 3\n"
-            "Classifier: Operating System :: POSIX :: Linux\n"
-            "Classifier: Operating System :: Microsoft :: Windows\n"
-            "Description-Content-Type: text/markdown\n\n" + readme)
+    lines = ["Metadata-Version: 2.1", f"Name: {meta['name']}", f"Version: {version}",
+             f"Summary: {meta['description']}", f"License: {meta['license']['text']}",
+             f"Requires-Python: {meta['requires-python']}"]
+    for author in meta.get("authors", []):
+        lines.append(f"Author-email: {author['name']} <{author['email']}>")
+    lines += [f"Classifier: {c}" for c in meta.get("classifiers", [])]
+    lines += [f"Project-URL: {label}, {url}" for label, url in meta.get("urls", {}).items()]
+    lines.append("Description-Content-Type: text/markdown")
+    return "\n".join(lines) + "\n\n" + readme
+
+
+def _entry_points() -> bytes:
+    scripts = project().get("scripts", {})
+    return ("[console_scripts]\n" + "".join(f"{name} = {target}\n"
+                                             for name, target in scripts.items())).encode()
+
+
+def stripped(library: str, platform: str, scratch: str) -> bytes:
+    """The library without its symbol table and debugging sections (what the
+    dynamic loader needs stays)."""
+    out = os.path.join(scratch, "stripped")
+    # A DLL's exports are its export table, not COFF symbols: all of those can go.
+    how = "--strip-unneeded" if platform == "linux" else "--strip-all"
+    subprocess.run([PLATFORMS[platform][2], how, "-o", out, library], check=True)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def has_symbol_table(library: str, platform: str) -> bool:
+    listing = subprocess.run([OBJDUMP[platform], "-h", "-t", library], capture_output=True,
+                             text=True, check=True).stdout
+    return ".debug" in listing or "no symbols" not in listing
 
 
 def package_files() -> List[str]:
@@ -125,7 +187,7 @@ def package_files() -> List[str]:
 
 
 def build(library: str, platform: str, out: str) -> str:
-    inside, tag = PLATFORMS[platform]
+    inside, tag, _ = PLATFORMS[platform]
     if tag is None:
         tag = manylinux_tag(library)
     version = version_of()
@@ -134,14 +196,14 @@ def build(library: str, platform: str, out: str) -> str:
     for name in package_files():
         with open(os.path.join(HERE, name), "rb") as f:
             files.append((name, f.read(), 0o644))
-    with open(os.path.realpath(library), "rb") as f:
-        files.append((f"{NAME}/{inside}", f.read(), 0o755))
+    with tempfile.TemporaryDirectory() as scratch:
+        files.append((f"{NAME}/{inside}", stripped(os.path.realpath(library), platform, scratch),
+                      0o755))
     files.append((f"{dist_info}/METADATA", _metadata(version).encode("utf-8"), 0o644))
     wheel = (f"Wheel-Version: 1.0\nGenerator: lvbridge build_wheel.py\n"
              f"Root-Is-Purelib: false\nTag: py3-none-{tag}\n")
     files.append((f"{dist_info}/WHEEL", wheel.encode(), 0o644))
-    files.append((f"{dist_info}/entry_points.txt",
-                  b"[console_scripts]\nlvbridge = lvbridge.cli:run\n", 0o644))
+    files.append((f"{dist_info}/entry_points.txt", _entry_points(), 0o644))
     files.append((f"{dist_info}/top_level.txt", b"lvbridge\n", 0o644))
     record = io.StringIO()
     writer = csv.writer(record, lineterminator="\n")
@@ -162,6 +224,72 @@ def build(library: str, platform: str, out: str) -> str:
     return path
 
 
+def sdist_files() -> List[Tuple[str, str]]:
+    """(name inside the sdist's folder, source file) of everything an sdist holds."""
+    files = [(name, os.path.join(HERE, name)) for name in package_files()]
+    for name in ("pyproject.toml", "README.md", "build_wheel.py"):
+        files.append((name, os.path.join(HERE, name)))
+    files.append(("LICENSE", license_file()))
+    return files
+
+
+def sdist(out: str) -> str:
+    """The source distribution: the package, pyproject.toml, this backend, the README
+    and the licence, with PKG-INFO; a tar.gz of fixed time stamps and owners."""
+    version = version_of()
+    base = f"{NAME}-{version}"
+    os.makedirs(out, exist_ok=True)
+    path = os.path.join(out, f"{base}.tar.gz")
+    members = [("PKG-INFO", _metadata(version).encode("utf-8"), 0o644)]
+    for name, source in sdist_files():
+        with open(source, "rb") as f:
+            members.append((name, f.read(), 0o755 if name == "build_wheel.py" else 0o644))
+    import gzip
+
+    with open(path + ".part", "wb") as raw, \
+            gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=TAR_TIME) as zipped, \
+            tarfile.open(fileobj=zipped, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for name, data, mode in sorted(members):
+            info = tarfile.TarInfo(f"{base}/{name}")
+            info.size, info.mode, info.mtime = len(data), mode, TAR_TIME
+            info.uname = info.gname = "root"
+            tar.addfile(info, io.BytesIO(data))
+    os.replace(path + ".part", path)
+    return path
+
+
+def _platform_of(library: str) -> str:
+    """linux, win64 or win32, from the library file itself."""
+    with open(library, "rb") as f:
+        head = f.read(4096)
+    if head[:4] == b"\x7fELF":
+        return "linux"
+    if head[:2] == b"MZ":
+        at = int.from_bytes(head[0x3C:0x40], "little")
+        return "win64" if head[at + 4:at + 6] == b"\x64\x86" else "win32"
+    raise SystemExit(f"build_wheel: {library} is neither an ELF nor a PE library")
+
+
+# ---- the build backend (PEP 517) ----
+
+def _library_setting(config_settings: Optional[Dict[str, Any]]) -> str:
+    library = (config_settings or {}).get("library") or os.environ.get("LVBRIDGE_LIBRARY")
+    if not library or not os.path.isfile(library):
+        raise SystemExit("build_wheel: the wheel carries the LvBridge library: give its file "
+                         "with --config-settings library=<file> (or LVBRIDGE_LIBRARY)")
+    return str(library)
+
+
+def build_wheel(wheel_directory: str, config_settings: Optional[Dict[str, Any]] = None,
+                metadata_directory: Optional[str] = None) -> str:
+    library = _library_setting(config_settings)
+    return os.path.basename(build(library, _platform_of(library), wheel_directory))
+
+
+def build_sdist(sdist_directory: str, config_settings: Optional[Dict[str, Any]] = None) -> str:
+    return os.path.basename(sdist(sdist_directory))
+
+
 def check(path: str) -> List[str]:
     """What is wrong with a wheel: its name, tag, RECORD and library; [] when nothing."""
     problems = []
@@ -179,6 +307,12 @@ def check(path: str) -> List[str]:
         wheel = wheel_zip.read(f"{dist_info}/WHEEL").decode()
         if f"Tag: py3-none-{tag}\n" not in wheel or "Root-Is-Purelib: false" not in wheel:
             problems.append(f"WHEEL does not say the file name's tag: {wheel!r}")
+        metadata = wheel_zip.read(f"{dist_info}/METADATA").decode("utf-8")
+        if "Project-URL: " not in metadata:
+            problems.append("METADATA has no Project-URL")
+        relative = re.findall(r"\]\((?!https?://|#)([^)]*)\)", metadata)
+        if relative:
+            problems.append(f"METADATA links to files outside the wheel: {relative}")
         rows = list(csv.reader(io.StringIO(wheel_zip.read(f"{dist_info}/RECORD").decode())))
         recorded = {row[0]: row for row in rows}
         if sorted(recorded) != sorted(names):
@@ -190,12 +324,12 @@ def check(path: str) -> List[str]:
                 problems.append(f"RECORD: wrong hash or size of {member}")
         if tag.startswith("manylinux_"):
             library = f"{NAME}/libLvBridge.so.1"
-            import tempfile
-
             with tempfile.TemporaryDirectory() as scratch:
                 extracted = wheel_zip.extract(library, scratch)
                 needed = manylinux_tag(extracted)
                 mode = (wheel_zip.getinfo(library).external_attr >> 16) & 0o777
+                if has_symbol_table(extracted, "linux"):
+                    problems.append(f"{library} is not stripped")
             if needed != tag:
                 problems.append(f"tagged {tag}, but its library needs {needed}")
             if mode & 0o111 == 0:
@@ -207,6 +341,10 @@ def check(path: str) -> List[str]:
             wanted = 0x8664 if tag == "win_amd64" else 0x14C
             if machine != wanted:
                 problems.append(f"LvBridge.dll is for machine {machine:#x}, not {wanted:#x}")
+            with tempfile.TemporaryDirectory() as scratch:
+                extracted = wheel_zip.extract(f"{NAME}/LvBridge.dll", scratch)
+                if has_symbol_table(extracted, "win64" if tag == "win_amd64" else "win32"):
+                    problems.append("LvBridge.dll is not stripped")
     return problems
 
 
@@ -225,9 +363,6 @@ print("installed wheel drove the viewer")
 def try_install(folder: str, viewer_sim: str) -> int:
     """Installs the Linux wheel of ``folder`` into a new virtual environment with
     ``pip install --no-index`` and drives the stand-in viewer with it."""
-    import shutil
-    import tempfile
-
     scratch = tempfile.mkdtemp(prefix="lvbridge-wheel-")
     sim = None
     try:
@@ -237,6 +372,7 @@ def try_install(folder: str, viewer_sim: str) -> int:
         python = os.path.join(venv, "bin", "python")
         subprocess.run([sys.executable, "-m", "pip", "--quiet", "--python", python, "install",
                         "--no-index", "--find-links", folder, NAME], check=True)
+        _wheel_from_sdist(folder, scratch)
         ready = os.path.join(scratch, "port")
         sim = subprocess.Popen([viewer_sim, "--port", "0", "--ready-file", ready,
                                 "--log", os.path.join(scratch, "frames.log")])
@@ -268,6 +404,27 @@ def try_install(folder: str, viewer_sim: str) -> int:
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def _wheel_from_sdist(folder: str, scratch: str) -> None:
+    """pip builds a wheel from the sdist offline, through this backend, with the
+    Linux wheel's library; it must hold the same files as that wheel."""
+    version = version_of()
+    built = os.path.join(scratch, "from-sdist")
+    wheels = [n for n in os.listdir(folder) if n.endswith(".whl") and "manylinux" in n]
+    with zipfile.ZipFile(os.path.join(folder, wheels[0])) as made:
+        names = sorted(made.namelist())
+        library = made.extract(f"{NAME}/libLvBridge.so.1", os.path.join(scratch, "lib"))
+    subprocess.run([sys.executable, "-m", "pip", "--quiet", "wheel", "--no-index", "--no-deps",
+                    "--no-build-isolation", "--config-settings", f"library={library}",
+                    "--wheel-dir", built, os.path.join(folder, f"{NAME}-{version}.tar.gz")],
+                   check=True, cwd=scratch)
+    (wheel,) = os.listdir(built)
+    if wheel != wheels[0]:
+        raise SystemExit(f"build_wheel: the sdist gave {wheel}, not {wheels[0]}")
+    with zipfile.ZipFile(os.path.join(built, wheel)) as again:
+        if sorted(again.namelist()) != names:
+            raise SystemExit("build_wheel: the wheel built from the sdist holds other files")
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
@@ -275,6 +432,8 @@ def main(argv: Optional[List[str]] = None) -> int:
     make.add_argument("--library", required=True, help="the built library to put inside")
     make.add_argument("--platform", choices=sorted(PLATFORMS), default="linux")
     make.add_argument("--out", required=True, help="the folder to write the wheel into")
+    source = commands.add_parser("sdist", help="build the source distribution")
+    source.add_argument("--out", required=True, help="the folder to write it into")
     verify = commands.add_parser("check", help="check wheels: name, tag, RECORD, library")
     verify.add_argument("wheels", nargs="+")
     install = commands.add_parser("try", help="install the Linux wheel of a folder into a "
@@ -286,6 +445,9 @@ def main(argv: Optional[List[str]] = None) -> int:
         return try_install(options.folder, options.viewer_sim)
     if options.command == "build":
         print(build(options.library, options.platform, options.out))
+        return 0
+    if options.command == "sdist":
+        print(sdist(options.out))
         return 0
     status = 0
     for path in options.wheels:

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "bridge/core/bridge_state.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "bridge/core/frame_trace.h"
 #include "bridge/core/frames.h"
 #include "bridge/core/result_code.h"
@@ -16,10 +19,14 @@ struct BridgeObjects {
     ResponseSlot responses;  // holds responseSemaphore
 
     bool objectsLinked = false;
-    char versionCache[kVersionCacheSize] = {};
+    platform::Lock versionLock;
+    char versionCache[kVersionCacheSize] = {};  // guarded by versionLock
+    std::uint64_t versionGeneration = 0;        // guarded by versionLock
     platform::Lock linkLock;
 
     ~BridgeObjects() {
+        // A connect in progress on another thread ends at once.
+        channel.CancelConnect();
         // Unloading with a live connection: close it first, so that both threads
         // end, and wait for them before anything they use goes away.
         channel.CloseConnection();
@@ -51,8 +58,27 @@ std::int32_t LinkBridgeObjects() {
 
 bool ObjectsLinked() { return objects.objectsLinked; }
 
-char* ProductVersionCache() { return objects.versionCache; }
-void EmptyVersionCache() { objects.versionCache[0] = 0; }
+bool ReadVersionCache(std::string& text, std::uint64_t& generation) {
+    platform::LockGuard g(objects.versionLock);
+    generation = objects.versionGeneration;
+    if (objects.versionCache[0] == 0) return false;
+    text = objects.versionCache;
+    return true;
+}
+
+void StoreVersionCache(std::string_view text, std::uint64_t generation) {
+    platform::LockGuard g(objects.versionLock);
+    if (generation != objects.versionGeneration) return;
+    std::size_t n = std::min(text.size(), kVersionCacheSize - 1);
+    std::memcpy(objects.versionCache, text.data(), n);
+    objects.versionCache[n] = 0;
+}
+
+void EmptyVersionCache() {
+    platform::LockGuard g(objects.versionLock);
+    objects.versionCache[0] = 0;
+    ++objects.versionGeneration;
+}
 
 platform::Lock& LinkLock() { return objects.linkLock; }
 

@@ -26,8 +26,15 @@ ResponseSlot& Responses();
 std::int32_t LinkBridgeObjects();
 bool ObjectsLinked();
 
-// The viewer's version text, at most 511 characters; empty when its first byte is 0.
-char* ProductVersionCache();
+// The viewer's version text, at most 511 characters, under a lock of its own
+// (queries run on any thread, beside connects). Every EmptyVersionCache (each
+// connect) begins a new generation of the cache; a text is stored only for the
+// generation its query began in, so that an earlier link's answer that comes
+// late never serves a later link.
+// The cached text, when there is one; generation receives the current generation.
+bool ReadVersionCache(std::string& text, std::uint64_t& generation);
+// Stores text unless the cache was emptied since generation was read.
+void StoreVersionCache(std::string_view text, std::uint64_t generation);
 void EmptyVersionCache();
 
 // LvConnectA, with `keep` asked about the connection before anything goes out on it
@@ -40,12 +47,13 @@ std::int32_t ConnectClient(const char* host, std::uint32_t port, std::uint32_t r
 // disconnect holding it waits for that thread).
 platform::Lock& LinkLock();
 // True inside a callback (on the dispatcher thread): connect and accept are
-// refused there (-21), and a disconnect only closes the link.
+// refused there (-4) where they would start or join threads, and a disconnect
+// only closes the link.
 bool OnDispatcherThread();
 
 // For the connection just opened or accepted: drops what belonged to earlier
-// links (RET frames and wake-ups, commands not taken), then starts the
-// dispatcher and the reader.
+// links (RET frames and wake-ups; commands not taken, except those kept in
+// client mode for a client link), then starts the dispatcher and the reader.
 void StartConnectionThreads();
 // Joins the reader, then the dispatcher (threads of a link that has ended).
 void JoinConnectionThreads();

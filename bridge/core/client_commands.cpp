@@ -17,8 +17,15 @@ namespace lv::bridge {
 
 std::int32_t ConnectClient(const char* host, std::uint32_t port, std::uint32_t reserved,
                            LvCommandCallback onCommand, LvBrokenCallback onBroken, PeerCheck keep) {
-    // A connect inside a callback would have to wait for the thread it runs on.
-    if (OnDispatcherThread()) return CalledFromCallback;
+    // Inside a callback the link's lock is not taken (a disconnect holding it
+    // waits for this very thread): the checks are made without it, and the step
+    // that joins and starts the threads, which would wait for this thread, is refused.
+    if (OnDispatcherThread()) {
+        if (Channel().IsConnected()) return SocketAlreadyConnected;
+        EmptyVersionCache();
+        if (reserved != 0) return InvalidParameter;
+        return UnsupportedMode;
+    }
     lv::platform::LockGuard serialized(LinkLock());
     if (Channel().IsConnected()) return SocketAlreadyConnected;
     EmptyVersionCache();
@@ -62,9 +69,13 @@ LVBRIDGE_EXPORT LvResult LVAPI LvDisconnect(void) {
         Channel().CloseConnection();
         return Ok;
     }
+    // A connect in progress holds the link's lock through its TCP connect: it is
+    // ended first, so that the disconnect never waits for a peer that does not answer.
+    Channel().CancelConnect();
     // Also when the link has ended already: its callbacks may still run, and once
     // this returns none does (the library may be unloaded then).
     lv::platform::LockGuard serialized(LinkLock());
+    Channel().AllowConnect();
     CloseAndJoin();
     return Ok;
 }

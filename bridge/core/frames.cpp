@@ -25,9 +25,10 @@ bool HasTag(const char* bytes, std::uint32_t length, const char* tag) {
     return length >= 4 && std::memcmp(bytes, tag, 4) == 0;
 }
 
-// Reads an unsigned decimal number of at least one digit up to ',' or the end;
-// false on any other character, on no digit, or on a value above `limit`.
-bool ReadNumber(const char*& p, const char* end, std::uint32_t limit, std::uint32_t& value) {
+// Reads an unsigned decimal number up to ',' or the end; false on any other
+// character, on a value above `limit`, or on no digit unless `emptyIsZero`.
+bool ReadNumber(const char*& p, const char* end, std::uint32_t limit, std::uint32_t& value,
+                bool emptyIsZero = false) {
     value = 0;
     const char* start = p;
     std::uint64_t wide = 0;
@@ -37,7 +38,7 @@ bool ReadNumber(const char*& p, const char* end, std::uint32_t limit, std::uint3
         if (wide > limit) return false;
         ++p;
     }
-    if (p == start) return false;
+    if (p == start && !emptyIsZero) return false;
     value = static_cast<std::uint32_t>(wide);
     return true;
 }
@@ -189,9 +190,10 @@ const char* ParseRetHeader(const char* text, std::uint32_t textLength, std::uint
     const char* end = text + textLength;
     const char* p = text + 4;
     std::uint32_t first = 0;
-    // A code must have digits and stay within the positive codes: "RET ,x" or a
-    // code that would wrap to a negative value is unreadable (-10).
-    if (!ReadNumber(p, end, 0x7FFFFFFFu, first)) return nullptr;
+    // An empty code field reads as 0, as the protocol has it. A code that would
+    // wrap to a negative value (and pass for one of the library's own codes) is
+    // unreadable (-10).
+    if (!ReadNumber(p, end, 0x7FFFFFFFu, first, true)) return nullptr;
     code = static_cast<std::int32_t>(first);
     if (p >= end || *p == 0) return nullptr;
     ++p;  // the ","

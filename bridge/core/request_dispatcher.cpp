@@ -49,8 +49,18 @@ bool RequestDispatcher::OnDispatcherThread() { return onDispatcherThread; }
 
 void RequestDispatcher::BeginLink(std::uint64_t link) {
     platform::LockGuard g(stateLock_);
-    received_.clear();
+    // Client mode keeps what it kept: each was answered "OK" on its own link.
+    // A command kept unanswered (server mode), or one that server mode would
+    // make a petition of, must not be answered to another peer.
+    const bool server = inServerMode_.load();
+    if (server || receivedInServerMode_) received_.clear();
+    receivedInServerMode_ = server;
     receivedLink_ = link;
+}
+
+void RequestDispatcher::DropReceived() {
+    platform::LockGuard g(stateLock_);
+    received_.clear();
 }
 
 void RequestDispatcher::SetChannel(SocketChannel* channel) { channel_ = channel; }

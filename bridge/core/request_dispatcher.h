@@ -80,9 +80,13 @@ public:
     // Fills the record from the front of `received`; 1 when one was taken.
     // link, when given, receives the link the command came on.
     std::uint8_t TakeReceived(LvReceivedCommand* record, std::uint64_t* link = nullptr);
-    // A new link begins (before its threads start): what the peer of an earlier
-    // link sent and the caller has not taken is dropped.
+    // A new link begins (before its threads start; server mode already set).
+    // Commands kept in client mode stay for a client link; in server mode, and
+    // after server mode, what the peer of an earlier link sent and the caller has
+    // not taken is dropped.
     void BeginLink(std::uint64_t link);
+    // Drops every kept command (LvConnectAsServer).
+    void DropReceived();
 
     bool inServerMode() const { return inServerMode_.load(); }
     void Run() override;
@@ -107,7 +111,8 @@ private:
     std::deque<Message> incoming_;
     std::size_t incomingBytes_ = 0;  // guarded by queueLock_
     std::deque<Message> received_;
-    std::uint64_t receivedLink_ = 0;  // the link of the commands in received_ (stateLock_)
+    std::uint64_t receivedLink_ = 0;     // the link of the commands in received_ (stateLock_)
+    bool receivedInServerMode_ = false;  // received_ was filled in server mode (stateLock_)
     std::uint8_t broken_ = 0;
     SocketChannel* channel_ = nullptr;
     std::atomic<bool> inServerMode_{false};

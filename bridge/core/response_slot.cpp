@@ -73,7 +73,7 @@ void ResponseSlot::BeginCommand() {
         platform::LockGuard g(lock_);
         ++waiting_;
     }
-    if (waitSignal_ != nullptr) waitSignal_->Release();
+    if (platform::Semaphore* signal = waitSignal_.load()) signal->Release();
 }
 
 void ResponseSlot::CancelCommand() {

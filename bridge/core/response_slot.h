@@ -5,6 +5,7 @@
 // slot's counts, read under its lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -35,7 +36,8 @@ public:
     // commands of the peer queue up, so that the RET can be read behind them).
     bool CommandWaiting();
     // Released each time a command starts to wait (see CommandWaiting).
-    void SetWaitSignal(platform::Semaphore* signal) { waitSignal_ = signal; }
+    // Set at the first connect, read by commands of any thread (one may run before it).
+    void SetWaitSignal(platform::Semaphore* signal) { waitSignal_.store(signal); }
 
     // Command side.
     void Clear();          // empties the response before a command is sent
@@ -63,7 +65,7 @@ private:
 
     platform::Semaphore responseSemaphore_;
     platform::Lock lock_;
-    platform::Semaphore* waitSignal_ = nullptr;
+    std::atomic<platform::Semaphore*> waitSignal_{nullptr};
     // Everything below is guarded by lock_.
     std::uint64_t link_ = 0;       // the link RET frames are taken from
     bool linkOpen_ = false;        // its reader has not reported its end

@@ -31,9 +31,8 @@ enum ResultCode : std::int32_t {
     InvalidUrl = LV_INVALID_URL,
     NoData = LV_NO_DATA,
     SocketAlreadyConnected = LV_SOCKET_ALREADY_CONNECTED,
-    CalledFromCallback = LV_CALLED_FROM_CALLBACK,
 };
 
-constexpr std::int32_t kLowestResultCode = CalledFromCallback;
+constexpr std::int32_t kLowestResultCode = SocketAlreadyConnected;
 
 }  // namespace lv::bridge

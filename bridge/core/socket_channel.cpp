@@ -125,10 +125,13 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
     // A dotted address is used as it stands: its host entry would carry the same
     // address, and a missing reverse (PTR) record must not stop a connect.
     std::uint8_t address[4];
-    if (!IsDottedAddress(host, address) && !net::LookupByName(host, address)) return HostNotFound;
+    if (!IsDottedAddress(host, address) && !net::LookupByName(host, address, &connectCancel_)) {
+        return HostNotFound;
+    }
     net::SocketHandle s = net::CreateTcpSocket();
     if (s == net::kInvalidSocket) return HostNotFound;
-    if (!net::Connect(s, address, port) || (keep != nullptr && !keep(s, address))) {
+    if (!net::Connect(s, address, port, &connectCancel_) ||
+        (keep != nullptr && !keep(s, address))) {
         net::Close(s);
         return HostNotFound;
     }
@@ -136,6 +139,11 @@ std::int32_t SocketChannel::Open(const char* host, std::uint16_t port, OpenMode 
     stageBegin_ = stageEnd_ = 0;
     InstallConnection(s);
     return Ok;
+}
+
+void SocketChannel::CancelConnect() {
+    ++connectCancels_;
+    connectCancel_.Set();
 }
 
 net::SocketHandle SocketChannel::Listen(std::uint16_t port) {
@@ -351,10 +359,12 @@ std::int32_t SocketChannel::Send(const void* first, std::uint32_t firstLength, c
         // One handle for the whole frame: a close meanwhile makes the sends
         // fail on it (it stays reserved while the lock is held).
         net::SocketHandle s = connectedSocket();
-        // No peer: a listening channel says so; a client channel without its
-        // connection reports the link broken, as it always has.
+        // No peer: nothing goes out. Server use does not count that as a broken
+        // link (0); a client channel without its connection reports it broken. A
+        // command's frame is looked after by its caller (its wait ends at once,
+        // as no link took the frame).
         if (s == net::kInvalidSocket) {
-            return listeningSocket() != net::kInvalidSocket ? NotConnected : CommunicationBroken;
+            return listeningSocket() != net::kInvalidSocket ? Ok : CommunicationBroken;
         }
         if (sentOnLink != nullptr) *sentOnLink = link_.load();
         failed = !sendAll(s, first, firstLength) ||

@@ -42,6 +42,12 @@ public:
     // Releases a socket that CloseConnection ended. Called by the reader as it
     // ends, and before a new connection is opened or accepted.
     void ReleaseClosedSocket();
+    // Ends a connect in progress on another thread at once (its Open gives -5),
+    // and every one begun until AllowConnect: LvDisconnect and the unload.
+    void CancelConnect();
+    void AllowConnect() { connectCancel_.Reset(); }
+    // How many times CancelConnect was called: a run of attempts ends when it changes.
+    std::uint64_t ConnectCancels() const { return connectCancels_.load(); }
     // Released by every close of the connection (a reader waiting for room in
     // the dispatcher's queue wakes up to it).
     void SetCloseSignal(platform::Semaphore* signal) { closeSignal_ = signal; }
@@ -57,9 +63,11 @@ public:
     std::int32_t ReadBody(char*& data, std::uint32_t count, int index);
 
     // Sends the ranges back to back under the send lock; every byte of each range.
-    // 0; -6 when a send failed; with no connection open, -3 on a listening
-    // channel (server mode without a peer) and -6 otherwise. sentOnLink, when
-    // given, receives the number of the link the bytes went out on.
+    // 0; -6 when a send failed (also part-way, with an error that leaves the
+    // link open: the peer's stream is then out of step); with no connection
+    // open, 0 on a listening channel (server mode without a peer; nothing is
+    // sent) and -6 otherwise. sentOnLink, when given, receives the number of
+    // the link the bytes went out on (left alone when nothing went out).
     std::int32_t Send(const void* first, std::uint32_t firstLength, const void* second = nullptr,
                       std::uint32_t secondLength = 0, std::uint64_t* sentOnLink = nullptr);
 
@@ -90,6 +98,8 @@ private:
     platform::Lock closeLock_;  // taken after sendLock_ when both are held
     platform::Semaphore* closeSignal_ = nullptr;
     bool netStarted_ = false;
+    net::ConnectCancel connectCancel_;
+    std::atomic<std::uint64_t> connectCancels_{0};
 
     // Bytes taken off the socket ahead of the frame reader, so that one receive
     // call usually brings a whole frame (or several).

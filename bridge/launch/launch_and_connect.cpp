@@ -45,9 +45,14 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
     // lock that cannot be had in time (a stuck holder) does not stop the launch.
     platform::MachineLock starting;
     starting.Acquire(kViewerStartLockName, kViewerStartLockWaitMs);
+    // Inside a callback no connect can be made (it would start threads beside the
+    // one it runs on): once one is needed, nothing is closed or started for it
+    // (nor is the link's lock taken there).
+    const bool inCallback = OnDispatcherThread();
     if (IsViewerRunning(executable.c_str())) {
         starting.Release();
     } else {
+        if (inCallback) return UnsupportedMode;
         {
             // As every other close of the link: not beside a connect or disconnect.
             platform::LockGuard serialized(LinkLock());
@@ -63,10 +68,16 @@ std::int32_t LaunchAndConnect(std::int32_t productId, const char* host, std::uin
     }
 
     std::int32_t result = Ok;
+    // A disconnect (or the unload) meanwhile ends the attempts: it ends the one
+    // that runs, and no other follows.
+    const std::uint64_t cancels = Channel().ConnectCancels();
     bool established = Channel().IsConnected();
+    if (!established && inCallback) return UnsupportedMode;
     for (int attempt = 1; !established && attempt <= kConnectAttempts; ++attempt) {
+        if (attempt > 1 && Channel().ConnectCancels() != cancels) break;
         result = steps.connect(host, port, 0, onCommand, onBroken);
         established = result == Ok;
+        if (!established && Channel().ConnectCancels() != cancels) break;
         if (!established) steps.pause(kConnectPauseMs);
     }
     return result;
@@ -78,8 +89,6 @@ extern "C" LVBRIDGE_EXPORT LvResult LVAPI LvLaunchAndConnect(int32_t productId, 
                                                              uint32_t port,
                                                              LvCommandCallback onCommand,
                                                              LvBrokenCallback onBroken) {
-    // Refused before anything is started: the connect it ends with would be.
-    if (lv::bridge::OnDispatcherThread()) return lv::bridge::CalledFromCallback;
     return lv::bridge::LaunchAndConnect(productId, host, port, onCommand, onBroken,
                                         lv::bridge::DefaultConnectSteps());
 }

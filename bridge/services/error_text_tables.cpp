@@ -35,7 +35,6 @@ constexpr const char* kTexts[kLanguageCount][kErrorTextCount] = {
         "Invalid URL",
         "No data",
         "Socket already connected",
-        "Not allowed inside a callback",
     },
     {
         "Operaci\xF3n finalizada con \xE9xito",
@@ -59,7 +58,6 @@ constexpr const char* kTexts[kLanguageCount][kErrorTextCount] = {
         "URL incorrecta",
         "No hay datos",
         "El socket ya est\xE1 conectado",
-        "No permitido dentro de una funci\xF3n de retorno",
     },
     {
         "Operaci\xF3 finalitzada amb \xE8xit",
@@ -83,7 +81,6 @@ constexpr const char* kTexts[kLanguageCount][kErrorTextCount] = {
         "URL incorrecta",
         "No n'hi ha dades",
         "El socket ja est\xE0 conectat",
-        "No perm\xE8s dins d'una funci\xF3 de retorn",
     },
 };
 

@@ -84,10 +84,9 @@ LVBRIDGE_EXPORT LvResult LVAPI LvLastLumarraErrorMessageA(char* buffer, int32_t*
 LVBRIDGE_EXPORT LvResult LVAPI LvSetLanguageA(const char* language) {
     if (language == nullptr || strnlen(language, 4) != 3) return UnsupportedLanguage;
     // An unknown code keeps the current language, which is sent again.
-    std::size_t index = FindLanguage(language);
-    if (index != kNoLanguage) SetCurrentLanguage(index);
+    const std::size_t current = ChooseLanguage(FindLanguage(language));
     char args[kArgumentSize];
-    std::snprintf(args, sizeof args, "'%s'", kLanguageCodes[CurrentLanguage()]);
+    std::snprintf(args, sizeof args, "'%s'", kLanguageCodes[current]);
     return RunCommand("LvSetLanguage", args);
 }
 

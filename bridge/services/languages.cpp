@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bridge/services/languages.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "bridge/services/error_text_tables.h"
@@ -8,7 +9,8 @@
 namespace lv::bridge {
 namespace {
 
-std::size_t currentLanguage = kEnglish;
+// Set and read on any caller's thread (and in callbacks).
+std::atomic<std::size_t> currentLanguage{kEnglish};
 
 }  // namespace
 
@@ -20,10 +22,14 @@ std::size_t FindLanguage(const char* text) {
     return kNoLanguage;
 }
 
-std::size_t CurrentLanguage() { return currentLanguage; }
+std::size_t CurrentLanguage() { return currentLanguage.load(); }
 
-void SetCurrentLanguage(std::size_t index) {
-    if (index < kLanguageCount) currentLanguage = index;
+void SetCurrentLanguage(std::size_t index) { ChooseLanguage(index); }
+
+std::size_t ChooseLanguage(std::size_t index) {
+    if (index >= kLanguageCount) return currentLanguage.load();
+    currentLanguage.store(index);
+    return index;
 }
 
 }  // namespace lv::bridge

@@ -18,16 +18,17 @@ namespace lv::bridge {
 
 static_assert(kMaxVersionLength + 1 == kVersionCacheSize);
 
-std::int32_t FillVersionCache() {
-    char* cache = ProductVersionCache();
-    if (cache[0] != 0) return Ok;
+std::int32_t FillVersionCache(std::string& version) {
+    std::uint64_t generation = 0;
+    if (ReadVersionCache(version, generation)) return Ok;
     std::int32_t r = RunCommand("LvProductVersion", "");
     if (r != Ok) return r;
-    // An empty answer leaves the cache empty: the next query asks again.
+    // An empty answer leaves the cache empty: the next query asks again. The
+    // text stays a C string: it is cut at a NUL byte, as the cache keeps it.
     std::string response = LastResponse();
-    std::size_t n = std::min<std::size_t>(response.size(), kMaxVersionLength);
-    std::memcpy(cache, response.data(), n);
-    cache[n] = 0;
+    version.assign(response.c_str(),
+                   std::min<std::size_t>(std::strlen(response.c_str()), kMaxVersionLength));
+    if (!version.empty()) StoreVersionCache(version, generation);
     return Ok;
 }
 
@@ -47,25 +48,26 @@ LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductId(int32_t* id) {
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionA(char** version) {
-    std::int32_t r = FillVersionCache();
+    std::string text;
+    std::int32_t r = FillVersionCache(text);
     if (r != Ok) {
         *version = nullptr;
         return r;
     }
-    const char* cache = ProductVersionCache();
-    char* block = lv::platform::CopyToBlock(cache, std::strlen(cache));
+    char* block = lv::platform::CopyToBlock(text.data(), text.size());
     if (block == nullptr) return NotEnoughMemory;
     *version = block;
     return Ok;
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvGetRemoteProductVersionW(LvWChar** version) {
-    std::int32_t r = FillVersionCache();
+    std::string text;
+    std::int32_t r = FillVersionCache(text);
     if (r != Ok) {
         *version = nullptr;
         return r;
     }
-    LvWChar* block = NarrowToWide(ProductVersionCache());
+    LvWChar* block = NarrowToWide(text.c_str());
     if (block == nullptr) return NotEnoughMemory;
     *version = block;
     return Ok;

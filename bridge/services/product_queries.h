@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lv::bridge {
 
@@ -11,8 +12,9 @@ namespace lv::bridge {
 constexpr std::uint32_t kMaxVersionLength = 511;
 
 // Makes sure the cache holds the viewer's version if it can be had: asks the
-// viewer with "LvProductVersion" when the cache is empty. 0, or the result of
-// the command (the cache then stays empty).
-std::int32_t FillVersionCache();
+// viewer with "LvProductVersion" when the cache is empty. 0 with the version in
+// `version` (the cached text, or the answer, cut to 511 characters), or the
+// result of the command (the cache then stays empty).
+std::int32_t FillVersionCache(std::string& version);
 
 }  // namespace lv::bridge

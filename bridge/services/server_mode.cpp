@@ -40,8 +40,12 @@ std::string PetitionOf(const LvReceivedCommand& record) {
 extern "C" {
 
 LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags) {
-    // It would wait for the threads of the connection it ends, the callback's own among them.
-    if (OnDispatcherThread()) return CalledFromCallback;
+    // Inside a callback: it would wait for the threads of the connection it
+    // ends, the callback's own among them (and the link's lock is not taken there).
+    if (OnDispatcherThread()) {
+        EmptyVersionCache();
+        return flags != 0 ? InvalidParameter : UnsupportedMode;
+    }
     lv::platform::LockGuard serialized(LinkLock());
     EmptyVersionCache();
     if (flags != 0) return InvalidParameter;
@@ -55,11 +59,16 @@ LVBRIDGE_EXPORT LvResult LVAPI LvConnectAsServer(uint32_t port, uint32_t flags) 
     Dispatcher().SetServerMode(true);
     Dispatcher().SetCommandCallback(nullptr);
     Dispatcher().SetBrokenCallback(nullptr);
+    // Kept commands of earlier links would become petitions answered to the next client.
+    Dispatcher().DropReceived();
     return Ok;
 }
 
 LVBRIDGE_EXPORT LvResult LVAPI LvAccept(void) {
-    if (OnDispatcherThread()) return CalledFromCallback;
+    if (OnDispatcherThread()) {
+        if (Channel().listeningSocket() == lv::platform::net::kInvalidSocket) return HostNotFound;
+        return UnsupportedMode;
+    }
     lv::platform::LockGuard serialized(LinkLock());
     if (Channel().listeningSocket() == lv::platform::net::kInvalidSocket) return HostNotFound;
     // A connected peer is replaced: close it and wait for its threads.

@@ -2,12 +2,17 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <string>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,9 +70,87 @@ bool FirstIPv4(const char* host, std::uint8_t out[4]) {
 bool Startup() { return true; }
 void Cleanup() {}
 
-bool LookupByName(const char* name, std::uint8_t out[4]) {
+namespace {
+
+// A look-up on a thread of its own: whoever is last of the two (the thread, the
+// one who waits for it) frees it.
+struct Lookup {
+    std::string name;
+    std::uint8_t address[4] = {0, 0, 0, 0};
+    bool found = false;
+    // Set after found and address; what the waiter reads them through (the
+    // pipe or event alone is no ordering that every tool sees).
+    std::atomic<bool> finished{false};
+    int done[2] = {-1, -1};  // a pipe: the thread writes a byte when it is through
+    std::atomic<int> owners{2};
+
+    void Leave() {
+        if (owners.fetch_sub(1) != 1) return;
+        close(done[0]);
+        close(done[1]);
+        delete this;
+    }
+};
+
+void* RunLookup(void* p) {
+    auto* lookup = static_cast<Lookup*>(p);
+    lookup->found = FirstIPv4(lookup->name.c_str(), lookup->address);
+    lookup->finished.store(true, std::memory_order_release);
+    char byte = 1;
+    if (write(lookup->done[1], &byte, 1) < 0) {
+    }
+    lookup->Leave();
+    return nullptr;
+}
+
+// A thread is left running this module's code: it must never be unmapped.
+void KeepModuleLoaded() {
+    static std::atomic<bool> kept{false};
+    if (kept.exchange(true)) return;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&RunLookup), &info) != 0 && info.dli_fname != nullptr) {
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+}  // namespace
+
+bool LookupByName(const char* name, std::uint8_t out[4], const ConnectCancel* cancel) {
     if (name == nullptr) return false;
-    return FirstIPv4(name, out);
+    if (cancel == nullptr) return FirstIPv4(name, out);
+    if (cancel->IsSet() || cancel->WaitHandle() < 0) return false;
+    auto* lookup = new Lookup;
+    lookup->name = name;
+    if (pipe2(lookup->done, O_CLOEXEC) != 0) {
+        delete lookup;
+        return FirstIPv4(name, out);
+    }
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    bool started = pthread_create(&thread, &attributes, &RunLookup, lookup) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        lookup->owners = 1;
+        lookup->Leave();
+        return FirstIPv4(name, out);
+    }
+    pollfd waits[2] = {{lookup->done[0], POLLIN, 0},
+                       {static_cast<int>(cancel->WaitHandle()), POLLIN, 0}};
+    int n;
+    do {
+        n = poll(waits, 2, -1);
+    } while (n < 0 && errno == EINTR);
+    bool found = false;
+    if (n > 0 && waits[0].revents != 0 && lookup->finished.load(std::memory_order_acquire)) {
+        found = lookup->found;
+        if (found) std::memcpy(out, lookup->address, 4);
+    } else {
+        KeepModuleLoaded();
+    }
+    lookup->Leave();
+    return found;
 }
 
 SocketHandle CreateTcpSocket() {
@@ -79,17 +162,73 @@ SocketHandle CreateTcpSocket() {
     return fd;
 }
 
-bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port) {
+ConnectCancel::ConnectCancel() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wait_ = fds[0];
+        signal_ = fds[1];
+    }
+}
+
+ConnectCancel::~ConnectCancel() {
+    if (wait_ >= 0) close(static_cast<int>(wait_));
+    if (signal_ >= 0) close(static_cast<int>(signal_));
+}
+
+void ConnectCancel::Set() {
+    set_.store(true);
+    char byte = 1;
+    // A full pipe has a byte waiting already.
+    if (signal_ >= 0 && write(static_cast<int>(signal_), &byte, 1) < 0) {
+    }
+}
+
+void ConnectCancel::Reset() {
+    set_.store(false);
+    char bytes[64];
+    while (wait_ >= 0 && read(static_cast<int>(wait_), bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port,
+             const ConnectCancel* cancel) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     std::memcpy(&sa.sin_addr, address, 4);
+    if (cancel != nullptr) {
+        if (cancel->IsSet() || cancel->WaitHandle() < 0) {
+            lastError = NetError::Other;
+            return false;
+        }
+        // Waited for beside the cancel pipe, not inside connect().
+        SetNonBlocking(s, true);
+    }
     int r;
     do {
         r = connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) Fail();
-    return r == 0;
+    } while (r != 0 && errno == EINTR && cancel == nullptr);
+    bool connected = r == 0;
+    if (!connected && cancel != nullptr && (errno == EINPROGRESS || errno == EINTR)) {
+        pollfd waits[2] = {{Fd(s), POLLOUT, 0},
+                           {static_cast<int>(cancel->WaitHandle()), POLLIN, 0}};
+        int n;
+        do {
+            n = poll(waits, 2, -1);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0 && waits[1].revents == 0 && !cancel->IsSet()) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (getsockopt(Fd(s), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+            connected = error == 0;
+            errno = error;
+        } else {
+            errno = ECANCELED;
+        }
+    }
+    if (!connected) Fail();
+    if (cancel != nullptr) SetNonBlocking(s, false);
+    return connected;
 }
 
 bool BindLoopback(SocketHandle s, std::uint16_t port) {

@@ -4,7 +4,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
 
 namespace lv::platform::net {
 namespace {
@@ -62,14 +64,83 @@ void Cleanup() {
     ReleaseSRWLockExclusive(&usersLock);
 }
 
-bool LookupByName(const char* name, std::uint8_t out[4]) {
-    if (name == nullptr) return false;
+namespace {
+
+bool FirstIPv4(const char* name, std::uint8_t out[4]) {
     hostent* h = gethostbyname(name);
     if (h == nullptr || h->h_addrtype != AF_INET || h->h_addr_list == nullptr ||
         h->h_addr_list[0] == nullptr)
         return false;
     std::memcpy(out, h->h_addr_list[0], 4);
     return true;
+}
+
+// A look-up on a thread of its own: whoever is last of the two (the thread, the
+// one who waits for it) frees it.
+struct Lookup {
+    std::string name;
+    std::uint8_t address[4] = {0, 0, 0, 0};
+    bool found = false;
+    // Set after found and address; what the waiter reads them through (the
+    // pipe or event alone is no ordering that every tool sees).
+    std::atomic<bool> finished{false};
+    HANDLE done = nullptr;  // set when the thread is through
+    std::atomic<int> owners{2};
+
+    void Leave() {
+        if (owners.fetch_sub(1) != 1) return;
+        CloseHandle(done);
+        delete this;
+    }
+};
+
+DWORD WINAPI RunLookup(void* p) {
+    auto* lookup = static_cast<Lookup*>(p);
+    lookup->found = FirstIPv4(lookup->name.c_str(), lookup->address);
+    lookup->finished.store(true, std::memory_order_release);
+    SetEvent(lookup->done);
+    lookup->Leave();
+    return 0;
+}
+
+// A thread is left running this module's code: it must never be unloaded.
+void KeepModuleLoaded() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&RunLookup), &module);
+}
+
+}  // namespace
+
+bool LookupByName(const char* name, std::uint8_t out[4], const ConnectCancel* cancel) {
+    if (name == nullptr) return false;
+    if (cancel == nullptr) return FirstIPv4(name, out);
+    if (cancel->IsSet() || cancel->WaitHandle() == -1) return false;
+    auto* lookup = new Lookup;
+    lookup->name = name;
+    lookup->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (lookup->done == nullptr) {
+        delete lookup;
+        return FirstIPv4(name, out);
+    }
+    HANDLE thread = CreateThread(nullptr, 0, &RunLookup, lookup, 0, nullptr);
+    if (thread == nullptr) {
+        lookup->owners = 1;
+        lookup->Leave();
+        return FirstIPv4(name, out);
+    }
+    CloseHandle(thread);
+    HANDLE waits[2] = {lookup->done, reinterpret_cast<HANDLE>(cancel->WaitHandle())};
+    DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    bool found = false;
+    if (which == WAIT_OBJECT_0 && lookup->finished.load(std::memory_order_acquire)) {
+        found = lookup->found;
+        if (found) std::memcpy(out, lookup->address, 4);
+    } else {
+        KeepModuleLoaded();
+    }
+    lookup->Leave();
+    return found;
 }
 
 SocketHandle CreateTcpSocket() {
@@ -82,16 +153,75 @@ SocketHandle CreateTcpSocket() {
     return static_cast<SocketHandle>(s);
 }
 
-bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port) {
+ConnectCancel::ConnectCancel() {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (event != nullptr) wait_ = reinterpret_cast<std::intptr_t>(event);
+}
+
+ConnectCancel::~ConnectCancel() {
+    if (wait_ != -1) CloseHandle(reinterpret_cast<HANDLE>(wait_));
+}
+
+void ConnectCancel::Set() {
+    set_.store(true);
+    if (wait_ != -1) SetEvent(reinterpret_cast<HANDLE>(wait_));
+}
+
+void ConnectCancel::Reset() {
+    set_.store(false);
+    if (wait_ != -1) ResetEvent(reinterpret_cast<HANDLE>(wait_));
+}
+
+bool Connect(SocketHandle s, const std::uint8_t address[4], std::uint16_t port,
+             const ConnectCancel* cancel) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     std::memcpy(&sa.sin_addr, address, 4);
-    if (connect(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    if (cancel == nullptr) {
+        if (connect(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            Fail();
+            return false;
+        }
+        return true;
+    }
+    if (cancel->IsSet() || cancel->WaitHandle() == -1) {
+        lastError = NetError::Other;
+        return false;
+    }
+    // The socket signals its connect on an event (which makes it non-blocking),
+    // waited for beside the cancel event.
+    WSAEVENT connected = WSACreateEvent();
+    if (connected == WSA_INVALID_EVENT) {
         Fail();
         return false;
     }
-    return true;
+    bool ok = false;
+    int error = 0;
+    if (WSAEventSelect(Sock(s), connected, FD_CONNECT) != 0) {
+        error = WSAGetLastError();
+    } else if (connect(Sock(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+        ok = true;
+    } else if ((error = WSAGetLastError()) == WSAEWOULDBLOCK) {
+        HANDLE waits[2] = {connected, reinterpret_cast<HANDLE>(cancel->WaitHandle())};
+        DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        WSANETWORKEVENTS events{};
+        if (which == WAIT_OBJECT_0 && !cancel->IsSet() &&
+            WSAEnumNetworkEvents(Sock(s), connected, &events) == 0 &&
+            (events.lNetworkEvents & FD_CONNECT) != 0) {
+            error = events.iErrorCode[FD_CONNECT_BIT];
+            ok = error == 0;
+        } else {
+            error = WSAECONNABORTED;
+        }
+    }
+    // Back to a plain blocking socket.
+    WSAEventSelect(Sock(s), nullptr, 0);
+    u_long blocking = 0;
+    ioctlsocket(Sock(s), FIONBIO, &blocking);
+    WSACloseEvent(connected);
+    if (!ok) lastError = MapWsa(error);
+    return ok;
 }
 
 bool BindLoopback(SocketHandle s, std::uint16_t port) {

@@ -68,6 +68,13 @@ TEST(Frames, ParseRetHeader) {
         {"RET 5,3,abc", 5, "abc"},
         {"RET 3,0,", 3, nullptr},
         {"RET -3,2,xy", InvalidResponse, nullptr},
+        // An empty code field reads as 0; a code beyond 2^31-1 would wrap to a
+        // library code and is unreadable.
+        {"RET ,2,ab", 0, "ab"},
+        {"RET ", 0, nullptr},
+        {"RET ,x", 0, nullptr},
+        {"RET 2147483648,2,ab", InvalidResponse, nullptr},
+        {"RET 4294967290,2,ab", InvalidResponse, nullptr},
         {"RET 7", 7, nullptr},
         {"RET 7,", 7, nullptr},
         {"RET 7,3abc", 7, nullptr},

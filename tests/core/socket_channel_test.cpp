@@ -213,11 +213,13 @@ TEST(SocketChannel, SendDeliversEveryByteOfLargeRanges) {
     EXPECT_EQ(received, first + second);
 }
 
-TEST(SocketChannel, SendWithoutAConnectionFailsAndSaysWhy) {
+TEST(SocketChannel, SendWithoutAConnectionCountsAsBrokenOnlyWithoutAListener) {
     SocketChannel client;
     EXPECT_EQ(client.Send("x", 1), CommunicationBroken);
-    // Listening without a peer: not a broken link, and no success either.
+    // Listening without a peer: nothing goes out, and it is not a broken link.
     SocketChannel server;
     ASSERT_EQ(server.Open("localhost", FreePort(), OpenMode::Listen), Ok);
-    EXPECT_EQ(server.Send("x", 1), NotConnected);
+    std::uint64_t link = 99;
+    EXPECT_EQ(server.Send("x", 1, nullptr, 0, &link), Ok);
+    EXPECT_EQ(link, 99u) << "no link took the bytes";
 }

@@ -2,13 +2,15 @@
 // The C# declarations (bindings/dotnet/LvBridge.cs) against the real library:
 //
 //   MonoTest.exe <export_table.txt> <viewer port>
+//   MonoTest.exe probe      (exit 0 when the library loads, 3 when it is not found)
 //
 // with libLvBridge.so on the library path and the stand-in viewer listening on
 // the port, sending NOTIFY('ready') and NOTIFY('again') to each connection. Checks that the
 // declarations match the export table (names, argument counts, every entry point
 // found), then the library offline, a client connection with both callbacks as
 // fresh lambdas that only the declarations keep alive through garbage
-// collections, and server mode with a TCP peer of this program's own.
+// collections, LvConnection with its events and the code page's bytes, and server
+// mode with a TCP peer of this program's own.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -50,12 +52,29 @@ static class MonoTest
 
     static int Main(string[] args)
     {
+        if (args[0] == "probe")
+        {
+            try
+            {
+                uint v;
+                LvBridge.LvGetLibVersion(out v);
+                Console.WriteLine("the library loads");
+                return 0;
+            }
+            catch (DllNotFoundException e)
+            {
+                Console.WriteLine("DllNotFoundException: " + e.Message);
+                return 3;
+            }
+        }
         Console.WriteLine("== declarations against the export table");
         Declarations(args[0]);
         Console.WriteLine("== the library without a connection");
         Offline();
         Console.WriteLine("== client mode against the viewer, callbacks kept through garbage collections");
         Client(uint.Parse(args[1]));
+        Console.WriteLine("== LvConnection: events, exceptions, the code page's bytes");
+        Connection(int.Parse(args[1]));
         Console.WriteLine("== server mode with a TCP peer");
         ServerMode();
         Console.WriteLine("== C# declarations: " + passes + " checks passed, " + failures + " failed");
@@ -79,8 +98,11 @@ static class MonoTest
             var import = (DllImportAttribute)Attribute.GetCustomAttribute(m, typeof(DllImportAttribute));
             if (import == null) continue;
             string name = import.EntryPoint ?? m.Name;
-            Check(!declared.ContainsKey(name), "declared once: " + name);
-            declared[name] = m.GetParameters().Length;
+            int count = m.GetParameters().Length;
+            // Forms of one export (strings, bytes) must agree on its arguments.
+            if (declared.ContainsKey(name))
+                Equal(declared[name], count, "the forms of " + name + " take as many arguments");
+            declared[name] = count;
             Equal(CallingConvention.StdCall, import.CallingConvention, name + " is StdCall");
             try
             {
@@ -201,6 +223,68 @@ static class MonoTest
         Check(linkEnded.WaitOne(Limit), "the broken-link callback ran after garbage collections");
         Equal(1, (int)LvBridge.LvIsConnectionBroken(), "LvIsConnectionBroken once");
         Equal(LvResult.NotConnected, LvBridge.LvSendCmdA("ECHO", "'again'"), "a command after the disconnect");
+    }
+
+    static void Connection(int port)
+    {
+        var commands = new List<string>();
+        var bothSeen = new ManualResetEvent(false);
+        var ended = new ManualResetEvent(false);
+        using (var viewer = new LvConnection())
+        {
+            viewer.CommandReceived += (sender, e) =>
+            {
+                lock (commands)
+                {
+                    commands.Add(e.Name + "(" + e.Arguments + ")");
+                    if (commands.Count == 2) bothSeen.Set();
+                }
+                e.ReplyText = "seen by LvConnection";
+            };
+            viewer.Disconnected += (sender, e) => ended.Set();
+            Equal("windows-1252", viewer.Encoding.WebName, "Windows-1252 on Linux");
+            viewer.Connect("127.0.0.1", port);
+            Check(viewer.IsConnected, "connected");
+            Check(bothSeen.WaitOne(Limit), "both commands of the viewer reached the event");
+            Equal("NOTIFY('ready') NOTIFY('again')", string.Join(" ", commands), "the viewer's commands");
+            // The code page's bytes (0xE9, 0x80), not UTF-8's: the viewer's log shows them.
+            Equal("h\u00e9llo \u20ac", viewer.Send("ECHO", "h\u00e9llo \u20ac"), "Send and its answer");
+            Equal("\\xE9\\x81", Latin1(viewer.Send(LvText.Bytes("ECHO"), LvText.Bytes("\u00e9\u0081"))),
+                  "the byte form, every byte kept");
+            Equal("unterminated", Encoding.ASCII.GetString(viewer.Send(Encoding.ASCII.GetBytes("ECHO"),
+                  Encoding.ASCII.GetBytes("unterminated"))), "bytes without their NUL");
+            try
+            {
+                viewer.Send("NOPE");
+                Check(false, "a refused command throws");
+            }
+            catch (LvException e)
+            {
+                Equal(1, e.Code, "the viewer's code");
+                Equal("Unknown command: NOPE", e.Text, "the viewer's message");
+                Equal("NOPE", e.Command, "the command");
+            }
+        }
+        Check(ended.WaitOne(Limit), "Disconnected after Dispose");
+        try
+        {
+            new LvConnection().Send("ECHO", "x");
+            Check(false, "a command without a connection throws");
+        }
+        catch (LvException e)
+        {
+            Equal(LvResult.NotConnected, e.Code, "not connected");
+            Equal("Not connected", e.Text, "the library's text");
+        }
+        try
+        {
+            new LvConnection().Connect("127.0.0.1", 1);
+            Check(false, "a refused connect throws");
+        }
+        catch (LvException e)
+        {
+            Equal(LvResult.HostNotFound, e.Code, "nobody on the port");
+        }
     }
 
     static void SendFrame(NetworkStream peer, string text)

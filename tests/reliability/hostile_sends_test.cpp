@@ -44,21 +44,24 @@ protected:
 };
 
 TEST_F(HostileSends, NothingIsSentWithoutAPeerAndNothingTooLongEver) {
-    // Listening, no peer: every send says "not connected"; a frame longer than the
-    // length field holds is refused first. Lengths beyond the buffer are never read.
+    // Listening, no peer: nothing is sent, and server use does not count that as
+    // a broken link (0); a frame longer than the length field holds is refused
+    // first. Lengths beyond the buffer are never read.
     for (std::uint32_t n : {0u, 1u, 16380u, 16384u, 0x7FFFFFFFu}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(LvSendRetCmd(0, bytes_.data(), n), LV_NOT_CONNECTED);
-        EXPECT_EQ(LvSendRaw(bytes_.data(), n), LV_NOT_CONNECTED);
+        EXPECT_EQ(LvSendRetCmd(0, bytes_.data(), n), LV_OK);
+        EXPECT_EQ(LvSendRaw(bytes_.data(), n), LV_OK);
     }
     for (std::uint32_t n : kHuge) {
         SCOPED_TRACE(n);
         EXPECT_EQ(LvSendRetCmd(0, bytes_.data(), n), LV_INVALID_PARAMETER);
-        EXPECT_EQ(LvSendRaw(bytes_.data(), n), LV_NOT_CONNECTED);  // no field to overflow
+        EXPECT_EQ(LvSendRaw(bytes_.data(), n), LV_OK);  // no field to overflow
     }
-    EXPECT_EQ(LvSendAck(), LV_NOT_CONNECTED);
-    EXPECT_EQ(LvSendRetStrA(3, "text"), LV_NOT_CONNECTED);
-    EXPECT_EQ(LvSendRetStrW(3, LVW("text")), LV_NOT_CONNECTED);
+    EXPECT_EQ(LvSendAck(), LV_OK);
+    EXPECT_EQ(LvSendRetStrA(3, "text"), LV_OK);
+    EXPECT_EQ(LvSendRetStrW(3, LVW("text")), LV_OK);
+    // A command of ours is refused, and never waits for an answer.
+    EXPECT_EQ(LvSendCmdA("Q", "x"), LV_NOT_CONNECTED);
     EXPECT_EQ(LvSendRetCmd(0, nullptr, 5), LV_INVALID_PARAMETER);
     EXPECT_EQ(LvSendRaw(nullptr, 5), LV_INVALID_PARAMETER);
 
@@ -67,9 +70,10 @@ TEST_F(HostileSends, NothingIsSentWithoutAPeerAndNothingTooLongEver) {
     ASSERT_TRUE(client.Valid());
     client.Close();
     ASSERT_TRUE(WaitUntil([] { return LvAvailableBytes() == -1; }));
-    EXPECT_EQ(LvSendAck(), LV_NOT_CONNECTED);
-    EXPECT_EQ(LvSendRetCmd(0, "x", 1), LV_NOT_CONNECTED);
-    EXPECT_EQ(LvSendRaw("x", 1), LV_NOT_CONNECTED);
+    EXPECT_EQ(LvSendAck(), LV_OK);
+    EXPECT_EQ(LvSendRetCmd(0, "x", 1), LV_OK);
+    EXPECT_EQ(LvSendRaw("x", 1), LV_OK);
+    EXPECT_EQ(LvSendCmdA("Q", "x"), LV_NOT_CONNECTED);
 }
 
 TEST_F(HostileSends, LengthTableWithAPeer) {

@@ -9,11 +9,16 @@
 // are checked:
 // - a command of ours is answered by a RET frame of its own link, or fails with
 //   -3 or -6; the last response is always one whole answer;
-// - no command of one link is seen on another (callbacks, LvRecvCmd, petitions),
-//   and those of a link come in order, each once;
+// - no command of one link is seen on another (callbacks, petitions), and those
+//   of a link come in order, each once; commands kept for LvRecvCmd in client
+//   mode stay across reconnects, in the order of their links;
 // - no callback runs after LvDisconnect returned; every link reports its end once;
-// - a connect inside a callback is refused with -21; of two racing connects at
-//   most one succeeds;
+// - a version query (driver and a thread of its own, beside connects) gives the
+//   version of a link that was current when it began, never one of a link before
+//   the last connect; a language set beside it reaches the peer as one of the
+//   three codes;
+// - a connect inside a callback gives -20 on an open link and is refused with -4
+//   otherwise; of two racing connects at most one succeeds;
 // - at the end, descriptors and threads are back to their count (linux).
 // The seed is printed; LV_RELIABILITY_SEED=<seed> replays the same steps.
 #include <gtest/gtest.h>
@@ -82,7 +87,8 @@ std::uint64_t AnswerLink(const std::string& text) {
         if (text[i] < '0' || text[i] > '9') return 0;
     }
     std::string body = text.substr(colon + 1);
-    if (body != "FLUSH" && !WholeToken(body)) return 0;
+    bool language = body == "LANG'eng'" || body == "LANG'spa'" || body == "LANG'cat'";
+    if (body != "FLUSH" && body != "VERSION" && !language && !WholeToken(body)) return 0;
     return std::stoull(text.substr(0, colon));
 }
 
@@ -130,6 +136,7 @@ struct ClientWorld {
     std::atomic<int> commandCalls{0};
     std::mutex mutex;
     std::map<std::uint64_t, std::int64_t> lastSeq;  // per link: last command seen
+    std::uint64_t lastKeptLink = 0;                 // link of the last command LvRecvCmd gave
     std::uint16_t port = 0;
 } client;
 
@@ -144,12 +151,21 @@ void SawPeerCommand(const char* args, const char* where, std::uint64_t* linkOut,
     }
     *linkOut = link;
     *actionOut = action;
-    if (link < client.oldest.load() || link > client.begun.load()) {
+    const bool kept = std::strcmp(where, "LvRecvCmd") == 0;
+    // Kept commands (answered "OK" on their own link) stay across reconnects.
+    if ((!kept && link < client.oldest.load()) || link > client.begun.load()) {
         findings.Fault(std::string(where) + ": command of link " + std::to_string(link) +
                        " while links " + std::to_string(client.oldest.load()) + ".." +
                        std::to_string(client.begun.load()) + " may deliver");
     }
     std::lock_guard<std::mutex> g(client.mutex);
+    if (kept) {
+        if (link < client.lastKeptLink) {
+            findings.Fault("LvRecvCmd: command of link " + std::to_string(link) +
+                           " after one of link " + std::to_string(client.lastKeptLink));
+        }
+        client.lastKeptLink = link;
+    }
     auto [it, fresh] = client.lastSeq.emplace(link, -1);
     // Callbacks see every command in order; kept commands may have lost their
     // oldest at the bound, but never come twice or backwards.
@@ -175,12 +191,13 @@ int32_t LVAPI ClientCommand(const char* name, const char* args, LvCommandReply* 
             CheckCommand(LvSendCmdA("C", Token(id).c_str()), link, link, "callback");
             break;
         }
-        case 2: {  // reconnect from inside: refused
+        case 2: {  // reconnect from inside: -20 while the link is open, else refused
             LvResult r = LvConnectA("127.0.0.1", client.port, 0, &ClientCommand, nullptr);
-            if (r != LV_CALLED_FROM_CALLBACK)
+            if (r != LV_SOCKET_ALREADY_CONNECTED && r != LV_UNSUPPORTED_MODE)
                 findings.Fault("LvConnectA inside a callback gave " + std::to_string(r));
+            // Client mode has no listening socket.
             r = LvAccept();
-            if (r != LV_CALLED_FROM_CALLBACK)
+            if (r != LV_HOST_NOT_FOUND)
                 findings.Fault("LvAccept inside a callback gave " + std::to_string(r));
             break;
         }
@@ -198,9 +215,10 @@ int32_t LVAPI ClientCommand(const char* name, const char* args, LvCommandReply* 
 void LVAPI ClientBroken() {
     ++client.inCallback;
     if (!client.callbacksAllowed) findings.Fault("broken callback after LvDisconnect returned");
-    // A reconnect from here is the common mistake: refused, nothing changes.
+    // A reconnect from here is the common mistake: refused, nothing changes (the
+    // link has ended; no other begins before this callback has returned).
     LvResult r = LvConnectA("127.0.0.1", client.port, 0, &ClientCommand, &ClientBroken);
-    if (r != LV_CALLED_FROM_CALLBACK)
+    if (r != LV_UNSUPPORTED_MODE)
         findings.Fault("LvConnectA in the broken callback gave " + std::to_string(r));
     ++client.brokenCalls;
     --client.inCallback;
@@ -286,7 +304,13 @@ struct ScriptedPeer {
                 continue;
             }
             std::string body;
-            if (frame->rfind("EXE ", 0) == 0) {
+            if (*frame == "EXE LvProductVersion()\n") {
+                body = "VERSION";
+            } else if (frame->rfind("EXE LvSetLanguage(", 0) == 0) {
+                body = "LANG" + frame->substr(18, frame->size() - 20);
+                if (AnswerLink("1:" + body) == 0)
+                    findings.Fault("peer: language sent as " + frame->substr(0, 60));
+            } else if (frame->rfind("EXE ", 0) == 0) {
                 std::size_t open = frame->find('(');
                 std::size_t close = frame->rfind(')');
                 if (open == std::string::npos || close == std::string::npos || close < open) {
@@ -302,7 +326,7 @@ struct ScriptedPeer {
             }
             std::string text = prefix + body;
             // Every 7th token is answered with a code of the viewer's own.
-            int code = body != "FLUSH" && std::stoull(body.substr(1)) % 7 == 0 ? 5 : 0;
+            int code = body[0] == 'T' && std::stoull(body.substr(1)) % 7 == 0 ? 5 : 0;
             std::string answer =
                 "RET " + std::to_string(code) + "," + std::to_string(text.size()) + "," + text;
             if (random() % 4 == 0) {
@@ -373,6 +397,65 @@ public:
     }
 
 private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A version query begun while `floor` was the link of the last connect: its text
+// is a whole answer of that link or a later one (a link before it would be an
+// answer of an earlier link kept across the connect). Commands of other threads
+// (callbacks, the version thread) run beside it, and nothing pairs an answer
+// with its command: the answer may be theirs, with their code.
+void CheckVersion(std::uint64_t floor, const char* who) {
+    char* text = nullptr;
+    LvResult r = LvGetRemoteProductVersionA(&text);
+    std::string version = text == nullptr ? "" : text;
+    LvFreeA(text);
+    if (r == LV_NOT_CONNECTED || r == LV_COMMUNICATION_BROKEN || r == 5) return;
+    if (r != LV_OK) {
+        findings.Fault(std::string(who) + ": version query gave " + std::to_string(r));
+        return;
+    }
+    // Another thread's command may have begun (and emptied the response) before
+    // the answer was read.
+    if (version.empty()) return;
+    std::uint64_t link = AnswerLink(version);
+    if (link == 0) {
+        findings.Fault(std::string(who) + ": version \"" + version.substr(0, 80) + "\"");
+    } else if (link < floor) {
+        findings.Fault(std::string(who) + ": version of link " + std::to_string(link) +
+                       " after the connect of link " + std::to_string(floor));
+    }
+}
+
+// Asks for the version and sets the language, over and over, beside the driver's
+// connects and disconnects.
+class VersionWatcher {
+public:
+    explicit VersionWatcher(std::uint32_t seed) : random_(seed) {
+        thread_ = std::thread([this] {
+            static const char* const kCodes[] = {"eng", "spa", "cat", "xyz"};
+            while (!stop_) {
+                if (random_() % 2 == 0) {
+                    CheckVersion(client.oldest.load(), "version thread");
+                } else {
+                    LvResult r = LvSetLanguageA(kCodes[random_() % 4]);
+                    if (r != LV_OK && r != 5 && r != LV_NOT_CONNECTED &&
+                        r != LV_COMMUNICATION_BROKEN)
+                        findings.Fault("LvSetLanguageA gave " + std::to_string(r));
+                }
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~VersionWatcher() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mt19937 random_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -454,6 +537,7 @@ TEST(LifecycleProperty, ClientLinksThreadsAndCallbacks) {
     {
         Watchdog watchdog;
         ResponseWatcher watcher;
+        VersionWatcher versions(static_cast<std::uint32_t>(random()));
         auto current = [&]() -> ScriptedPeer* {
             return peers.empty() ? nullptr : peers.back().get();
         };
@@ -536,9 +620,16 @@ TEST(LifecycleProperty, ClientLinksThreadsAndCallbacks) {
                                    std::to_string(client.brokenCalls.load()) + " reported ends");
                 }
                 if (peer != nullptr) peer->Join();
-            } else if (roll < 82) {
+            } else if (roll < 78) {
                 what = "LvConnectA";
                 connect(random() % 4 != 0);
+            } else if (roll < 82) {
+                what = "version query and language";
+                CheckVersion(client.oldest.load(), "caller");
+                static const char* const kCodes[] = {"eng", "spa", "cat", "xyz"};
+                LvResult r = LvSetLanguageA(kCodes[random() % 4]);
+                if (r != LV_OK && r != 5 && r != LV_NOT_CONNECTED && r != LV_COMMUNICATION_BROKEN)
+                    findings.Fault("caller: LvSetLanguageA gave " + std::to_string(r));
             } else if (roll < 88) {
                 what = "two threads connect at once";
                 bool was = disconnected;
@@ -600,6 +691,7 @@ TEST(LifecycleProperty, ClientLinksThreadsAndCallbacks) {
             std::vector<std::string> faults = findings.Take();
             ASSERT_TRUE(faults.empty()) << Report(step, what, faults);
         }
+        versions.Stop();
         EXPECT_EQ(LvDisconnect(), LV_OK);
         client.callbacksAllowed = false;
         for (auto& p : peers) {

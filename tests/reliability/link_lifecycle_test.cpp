@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One link after another, and several threads around one: what a peer sent
 // stays with its link, the last response is read whole beside a callback's
-// command, connect calls inside a callback are refused, connects race safely,
+// command, connect calls inside a callback are refused only where they would
+// start or join threads, connects race safely,
 // server mode reads past its bound for our own answer, lengths are never cut
 // to 32 bits, and a reconnect keeps the last response's text.
 #include <gtest/gtest.h>
@@ -113,7 +114,9 @@ TEST_F(LinkLifecycle, DepartedServerClientsCommandsNeverReachTheNextClient) {
     EXPECT_EQ(LvAvailableBytes(), 0);
 }
 
-TEST_F(LinkLifecycle, KeptCommandsOfAClientLinkDoNotCrossAConnect) {
+// Client mode answers each kept command "OK" on its own link: keeping them
+// across a reconnect misroutes nothing, and LvRecvCmd gives them in order.
+TEST_F(LinkLifecycle, KeptCommandsOfAClientLinkStayAcrossAReconnect) {
     RawPeerServer viewer;
     ASSERT_TRUE(viewer.Listen(0));
     ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, nullptr, nullptr), LV_OK);
@@ -129,13 +132,54 @@ TEST_F(LinkLifecycle, KeptCommandsOfAClientLinkDoNotCrossAConnect) {
     ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, nullptr, nullptr), LV_OK);
     RawConnection second = viewer.Accept();
     ASSERT_TRUE(second.Valid());
-    LvReceivedCommand record;
-    EXPECT_EQ(LvRecvCmd(&record), 0) << "kept from the link before: " << RecordArgs(record);
     ASSERT_TRUE(second.SendFrame("EXE NEW(1)\n"));
     ASSERT_EQ(second.ReadFrame(), std::optional<std::string>("RET 0,2,OK"));
+    LvReceivedCommand record;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(LvRecvCmd(&record), 1) << i;
+        EXPECT_EQ(RecordName(record), "OLD");
+        EXPECT_EQ(std::string(record.arguments, 1), std::to_string(i));
+    }
     // The dispatcher keeps the command right after it has answered it.
     ASSERT_TRUE(WaitUntil([&] { return LvRecvCmd(&record) == 1; }));
     EXPECT_EQ(RecordName(record), "NEW");
+    EXPECT_EQ(LvRecvCmd(&record), 0);
+}
+
+// Server mode would make petitions of them and answer them to its client.
+TEST_F(LinkLifecycle, KeptCommandsOfAClientLinkAreDroppedWhenServerModeBegins) {
+    RawPeerServer viewer;
+    ASSERT_TRUE(viewer.Listen(0));
+    ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, nullptr, nullptr), LV_OK);
+    RawConnection peer = viewer.Accept();
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_TRUE(peer.SendFrame("EXE OLD(0)\n"));
+    ASSERT_EQ(peer.ReadFrame(), std::optional<std::string>("RET 0,2,OK"));
+    // Kept once answered; the disconnect waits for the dispatcher that keeps it.
+    ASSERT_EQ(LvDisconnect(), LV_OK);
+    ASSERT_EQ(LvConnectAsServer(FreePort(), 0), LV_OK);
+    LvReceivedCommand record;
+    EXPECT_EQ(LvRecvCmd(&record), 0) << RecordArgs(record);
+}
+
+// Kept unanswered in server mode: a client link must not take them.
+TEST_F(LinkLifecycle, KeptCommandsOfServerModeAreDroppedAtAClientConnect) {
+    const std::uint16_t port = FreePort();
+    ASSERT_EQ(LvConnectAsServer(port, 0), LV_OK);
+    RawConnection client = RawClient::Connect(port);
+    ASSERT_TRUE(client.Valid());
+    ASSERT_TRUE(WaitUntil([] { return LvAccept() == LV_OK; }));
+    ASSERT_TRUE(client.SendFrame("EXE UNANSWERED()\n"));
+    ASSERT_TRUE(WaitUntil([] { return LvAvailableBytes() > 0; }));
+    ASSERT_TRUE(client.SendFrame("EXE UNANSWERED2()\n"));
+    client.Close();
+    ASSERT_TRUE(WaitUntil([] { return LvIsConnectionBroken() == 1; }));
+
+    RawPeerServer viewer;
+    ASSERT_TRUE(viewer.Listen(0));
+    ASSERT_EQ(LvConnectA("127.0.0.1", viewer.Port(), 0, nullptr, nullptr), LV_OK);
+    LvReceivedCommand record;
+    EXPECT_EQ(LvRecvCmd(&record), 0) << RecordName(record);
 }
 
 // ---- 2: the last response beside a callback's commands ----
@@ -220,51 +264,73 @@ TEST_F(LinkLifecycle, LastResponseReadBesideACallbacksCommandsIsAlwaysOneWholeAn
 // ---- 3: calls from inside callbacks; LvDisconnect waits for every callback ----
 
 struct InsideResults {
+    struct Row {
+        std::string what;
+        LvResult result;
+        LvResult expected;
+    };
     std::mutex mutex;
-    std::vector<std::pair<std::string, LvResult>> results;
-    void Add(const char* what, LvResult r) {
+    std::vector<Row> rows;
+    void Add(const std::string& what, LvResult r, LvResult expected) {
         std::lock_guard<std::mutex> g(mutex);
-        results.emplace_back(what, r);
+        rows.push_back({what, r, expected});
     }
 } inside;
 std::uint16_t insidePort = 0;
+std::uint16_t insideServerPort = 0;  // nobody listens on it
 std::atomic<int> brokenInside{0};
 
 int32_t LVAPI NoOp(const char*, const char*, LvCommandReply*) { return 0; }
 
-void CallEveryConnectExport() {
-    inside.Add("LvConnectA", LvConnectA("127.0.0.1", insidePort, 0, &NoOp, nullptr));
-    inside.Add("LvConnectW", LvConnectW(LVW("127.0.0.1"), insidePort, 0, &NoOp, nullptr));
-    inside.Add("LvLaunchAndConnect",
-               LvLaunchAndConnect(1001, "127.0.0.1", insidePort, &NoOp, nullptr));
-    inside.Add("LvConnectAsServer", LvConnectAsServer(insidePort, 0));
-    inside.Add("LvAccept", LvAccept());
+// Arguments and state are checked as always; only the step that would start or
+// join the link's threads is refused (-4). Connected: LvConnectA gives -20 before
+// anything else. The test listens (server mode) before it connects, so LvAccept
+// passes its check and is refused at the join.
+void CallEveryConnectExport(const char* where, bool connected) {
+    const std::string at = std::string(where) + ": ";
+    const LvResult connect = connected ? LV_SOCKET_ALREADY_CONNECTED : LV_UNSUPPORTED_MODE;
+    inside.Add(at + "LvConnectA", LvConnectA("127.0.0.1", insidePort, 0, &NoOp, nullptr), connect);
+    inside.Add(at + "LvConnectW", LvConnectW(LVW("127.0.0.1"), insidePort, 0, &NoOp, nullptr),
+               connect);
+    inside.Add(at + "LvConnectA reserved 1", LvConnectA("127.0.0.1", insidePort, 1, &NoOp, nullptr),
+               connected ? LV_SOCKET_ALREADY_CONNECTED : LV_INVALID_PARAMETER);
+    inside.Add(at + "LvLaunchAndConnect 1003",
+               LvLaunchAndConnect(1003, "127.0.0.1", insidePort, &NoOp, nullptr),
+               LV_UNKNOWN_PRODUCT);
+    inside.Add(at + "LvConnectAsServer flags 1", LvConnectAsServer(insideServerPort, 1),
+               LV_INVALID_PARAMETER);
+    inside.Add(at + "LvConnectAsServer", LvConnectAsServer(insideServerPort, 0),
+               LV_UNSUPPORTED_MODE);
+    inside.Add(at + "LvAccept", LvAccept(), LV_UNSUPPORTED_MODE);
 }
 
 int32_t LVAPI ConnectInsideCommand(const char* name, const char*, LvCommandReply* reply) {
-    CallEveryConnectExport();
+    CallEveryConnectExport("command", true);
     if (std::strcmp(name, "LEAVE") == 0) {
-        inside.Add("LvDisconnect", LvDisconnect());
-        inside.Add("LvConnectA after LvDisconnect",
-                   LvConnectA("127.0.0.1", insidePort, 0, &NoOp, nullptr));
+        inside.Add("command: LvDisconnect", LvDisconnect(), LV_OK);
+        inside.Add("command: LvConnectA after LvDisconnect",
+                   LvConnectA("127.0.0.1", insidePort, 0, &NoOp, nullptr), LV_UNSUPPORTED_MODE);
     }
     std::strcpy(reply->text, name);
     return 0;
 }
 
 void LVAPI ConnectInsideBroken() {
-    CallEveryConnectExport();
-    inside.Add("LvDisconnect", LvDisconnect());
-    inside.Add("LvSendCmdA", LvSendCmdA("AFTER", "end"));
+    CallEveryConnectExport("broken", false);
+    inside.Add("broken: LvDisconnect", LvDisconnect(), LV_OK);
+    inside.Add("broken: LvSendCmdA", LvSendCmdA("AFTER", "end"), LV_NOT_CONNECTED);
     ++brokenInside;
 }
 
-TEST_F(LinkLifecycle, ConnectCallsInsideACallbackAreRefusedAndChangeNothing) {
+TEST_F(LinkLifecycle, ConnectCallsInsideACallbackCheckFirstAndRefuseOnlyTheThreadStep) {
     RawPeerServer viewer;
     ASSERT_TRUE(viewer.Listen(0));
     insidePort = viewer.Port();
+    insideServerPort = FreePort();
+    const std::uint16_t listening = FreePort();
+    ASSERT_EQ(LvConnectAsServer(listening, 0), LV_OK);
     brokenInside = 0;
-    inside.results.clear();
+    inside.rows.clear();
     ASSERT_EQ(
         LvConnectA("127.0.0.1", viewer.Port(), 0, &ConnectInsideCommand, &ConnectInsideBroken),
         LV_OK);
@@ -282,17 +348,14 @@ TEST_F(LinkLifecycle, ConnectCallsInsideACallbackAreRefusedAndChangeNothing) {
     ASSERT_TRUE(peer.SendFrame("EXE LEAVE()\n"));
     EXPECT_TRUE(peer.WaitClosed());
     ASSERT_TRUE(WaitUntil([] { return brokenInside.load() == 1; }));
-    // Nobody connected from inside: the listener has no second connection.
+    // Nobody connected or listened from inside: the listener has no second
+    // connection, and the library still listens where it listened before.
     EXPECT_FALSE(viewer.Accept(0ms).Valid());
+    EXPECT_TRUE(RawClient::Connect(listening).Valid());
 
     std::lock_guard<std::mutex> g(inside.mutex);
-    ASSERT_EQ(inside.results.size(), 5u + 7u + 7u);
-    for (const auto& [what, r] : inside.results) {
-        LvResult expected = LV_CALLED_FROM_CALLBACK;
-        if (what == "LvDisconnect") expected = LV_OK;
-        if (what == "LvSendCmdA") expected = LV_NOT_CONNECTED;
-        EXPECT_EQ(r, expected) << what;
-    }
+    ASSERT_EQ(inside.rows.size(), 7u + 7u + 2u + 7u + 2u);
+    for (const auto& row : inside.rows) EXPECT_EQ(row.result, row.expected) << row.what;
 }
 
 // After the reconnect, exactly one dispatcher serves the new link: each of its
@@ -353,7 +416,7 @@ TEST_F(LinkLifecycle, DisconnectFromAnotherThreadReturnsOnlyAfterTheCallbackRetu
     ASSERT_TRUE(WaitUntil([] { return callbackEntered.load(); }));
     // The link ends while the callback runs: nothing is connected any more.
     peer.Close();
-    ASSERT_TRUE(WaitUntil([] { return LvSendRaw(nullptr, 0) != LV_OK; }));
+    ASSERT_TRUE(WaitUntil([] { return LvAvailableBytes() == -1; }));
     std::thread disconnect([] {
         LvDisconnect();
         disconnectReturned = true;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The library's own texts: 22 codes in three languages, checked byte for byte.
+// The library's own texts: 21 codes in three languages, checked byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,7 +41,6 @@ constexpr TextRow kRows[] = {
     {-18, {u8"Invalid URL", u8"URL incorrecta", u8"URL incorrecta"}},
     {-19, {u8"No data", u8"No hay datos", u8"No n'hi ha dades"}},
     {-20, {u8"Socket already connected", u8"El socket ya está conectado", u8"El socket ja està conectat"}},
-    {-21, {u8"Not allowed inside a callback", u8"No permitido dentro de una función de retorno", u8"No permès dins d'una funció de retorn"}},
 };
 // clang-format on
 
@@ -59,7 +58,7 @@ std::string ErrorString(const char* language, std::int32_t code, LvResult* resul
 }
 
 TEST(ErrorTablesTest, EveryCodeInEveryLanguage) {
-    ASSERT_EQ(std::size(kRows), 22u);
+    ASSERT_EQ(std::size(kRows), 21u);
     for (const TextRow& row : kRows) {
         for (std::size_t language = 0; language < 3; ++language) {
             SCOPED_TRACE(std::string(kLanguages[language]) + " " + std::to_string(row.code));
@@ -120,10 +119,10 @@ TEST(ErrorTablesTest, LongerLanguageTextsMatchByTheirFirstThreeCharacters) {
 TEST(ErrorTablesTest, CodesBelowTheLowestGiveNoText) {
     for (const char* language : kLanguages) {
         LvResult result = 1;
-        EXPECT_NE(ErrorString(language, -21, &result), "<none>");
+        EXPECT_NE(ErrorString(language, -20, &result), "<none>");
         EXPECT_EQ(result, LV_OK);
     }
-    for (std::int32_t code : {-22, -100, INT32_MIN}) {
+    for (std::int32_t code : {-21, -22, -100, INT32_MIN}) {
         SCOPED_TRACE(code);
         char sentinel = 0;
         char* text = &sentinel;

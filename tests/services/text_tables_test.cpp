@@ -37,15 +37,15 @@ TEST(LanguagesTest, CurrentLanguageTakesOnlyKnownIndexes) {
     EXPECT_EQ(CurrentLanguage(), kEnglish);
 }
 
-TEST(ErrorTableTest, HoldsTwentyTwoTextsPerLanguage) {
+TEST(ErrorTableTest, HoldsTwentyOneTextsPerLanguage) {
     for (std::size_t language = 0; language < kLanguageCount; ++language) {
-        for (std::int32_t code = 0; code >= -21; --code) {
+        for (std::int32_t code = 0; code >= -20; --code) {
             const char* text = ErrorTableText(language, code);
             ASSERT_NE(text, nullptr) << language << " " << code;
             EXPECT_GT(std::strlen(text), 0u);
         }
         EXPECT_EQ(ErrorTableText(language, 1), nullptr);
-        EXPECT_EQ(ErrorTableText(language, -22), nullptr);
+        EXPECT_EQ(ErrorTableText(language, -21), nullptr);
     }
     EXPECT_EQ(ErrorTableText(kLanguageCount, 0), nullptr);
     EXPECT_STREQ(kLanguageCodes[0], "eng");

@@ -9,7 +9,9 @@
 
 namespace lv::test {
 
-bool EstablishedAtLocalPort(std::uint16_t port) {
+namespace {
+
+std::vector<unsigned char> ReadTcpTable() {
     ULONG size = 0;
     std::vector<unsigned char> buffer;
     DWORD result = ERROR_INSUFFICIENT_BUFFER;
@@ -19,7 +21,15 @@ bool EstablishedAtLocalPort(std::uint16_t port) {
         size = static_cast<ULONG>(buffer.size());
         result = GetTcpTable(reinterpret_cast<MIB_TCPTABLE*>(buffer.data()), &size, FALSE);
     }
-    if (result != NO_ERROR) return false;
+    if (result != NO_ERROR) buffer.clear();
+    return buffer;
+}
+
+}  // namespace
+
+bool EstablishedAtLocalPort(std::uint16_t port) {
+    std::vector<unsigned char> buffer = ReadTcpTable();
+    if (buffer.empty()) return false;
     const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const MIB_TCPROW& row = table->table[i];
@@ -29,6 +39,21 @@ bool EstablishedAtLocalPort(std::uint16_t port) {
             return true;
     }
     return false;
+}
+
+std::vector<std::uint16_t> ConnectingTo(std::uint16_t port) {
+    std::vector<std::uint16_t> ports;
+    std::vector<unsigned char> buffer = ReadTcpTable();
+    if (buffer.empty()) return ports;
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_TCPROW& row = table->table[i];
+        if (row.dwRemoteAddr == htonl(INADDR_LOOPBACK) &&
+            ntohs(static_cast<u_short>(row.dwRemotePort)) == port &&
+            row.dwState == MIB_TCP_STATE_SYN_SENT)
+            ports.push_back(ntohs(static_cast<u_short>(row.dwLocalPort)));
+    }
+    return ports;
 }
 
 }  // namespace lv::test

@@ -7,17 +7,23 @@
         viewer.move_to(100, 200, target=(200, 300))
         print(viewer.product_version(timeout=5))
 
-Threads, encodings and timeouts: see :mod:`lvbridge.viewer`. Server mode:
-:func:`serve`. LvLauncher's link rules: :mod:`lvbridge.links`. The command line:
-``python -m lvbridge --help``.
+Threads, encodings and timeouts: see :mod:`lvbridge.viewer`. asyncio:
+:mod:`lvbridge.aio`. Server mode: :func:`serve`. LvLauncher's link rules:
+:mod:`lvbridge.links`. The command line: ``python -m lvbridge --help``. Records
+go to the logger ``lvbridge`` (it has a NullHandler: configure logging to see them).
 """
+
+import logging
+from typing import Tuple
 
 from ._capi import use_library
 from ._version import __version__
 from .errors import (
     LANGUAGES,
+    LinkError,
     LvError,
     ResultCode,
+    ViewerError,
     error_language,
     error_text,
     set_error_language,
@@ -30,11 +36,16 @@ from .viewer import (
     STUDIO,
     Viewer,
     connect,
+    current,
     launch_and_connect,
 )
 
+# A library's logger: records go where the application's logging sends them, and
+# nowhere (not to stderr by Python's last resort) when it sets up none.
+logging.getLogger("lvbridge").addHandler(logging.NullHandler())
 
-def library_version() -> tuple:
+
+def library_version() -> "Tuple[int, int]":
     """The loaded library's version as (major, minor) (LvGetLibVersion)."""
     import ctypes
 
@@ -57,13 +68,16 @@ __all__ = [
     "COMPACT",
     "Command",
     "LANGUAGES",
+    "LinkError",
     "LvError",
     "ResultCode",
     "STUDIO",
     "Server",
     "Viewer",
+    "ViewerError",
     "__version__",
     "connect",
+    "current",
     "error_language",
     "error_text",
     "launch_and_connect",

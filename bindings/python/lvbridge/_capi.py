@@ -24,7 +24,7 @@ import sys
 import threading
 from ctypes import POINTER, Structure, c_char, c_char_p, c_int32, c_ssize_t, c_uint8, c_uint16
 from ctypes import c_uint32, c_void_p
-from typing import Any, Dict, Optional, Tuple
+from typing import Any, Callable, Dict, Optional, Tuple
 
 #: Windows x86 (32-bit): every export and both callbacks are __stdcall.
 STDCALL = sys.platform == "win32" and ctypes.sizeof(c_void_p) == 4
@@ -122,6 +122,10 @@ class Library:
             function.restype = restype
             function.argtypes = list(argtypes)
             setattr(self, name, function)
+
+    def __getattr__(self, name: str) -> Callable[..., Any]:
+        # Only for the type checker: every export is set on the object above.
+        raise AttributeError(f"LvBridge has no export {name}")
 
 
 _lock = threading.Lock()

@@ -8,16 +8,17 @@ from __future__ import annotations
 
 import argparse
 import enum
+import logging
 import sys
 import threading
 import time
-from typing import List, Optional, Sequence
+from typing import Any, List, NoReturn, Optional, Sequence
 
 from . import _text
 from ._version import __version__
 from .errors import LvError, ResultCode, set_error_language
 from .links import plan_link
-from .viewer import COMPACT, Viewer, connect, launch_and_connect
+from .viewer import COMPACT, CommandHandler, Viewer, connect, launch_and_connect
 
 
 class ExitStatus(enum.IntEnum):
@@ -42,7 +43,7 @@ def status_of_failed_connect(code: int) -> ExitStatus:
 
 
 class _Parser(argparse.ArgumentParser):
-    def error(self, message: str) -> "NoReturn":  # type: ignore[name-defined] # noqa: F821
+    def error(self, message: str) -> NoReturn:
         self.print_usage(sys.stderr)
         self.exit(ExitStatus.USAGE, f"{self.prog}: error: {message}\n")
 
@@ -51,18 +52,34 @@ def _printable(text: str) -> str:
     return "".join(c if " " <= c <= "~" or c >= "\xa0" else f"\\x{ord(c):02X}" for c in text)
 
 
-def _parser() -> argparse.ArgumentParser:
-    common = argparse.ArgumentParser(add_help=False)
-    common.add_argument("--host", default="127.0.0.1", help="the viewer's host (127.0.0.1)")
-    common.add_argument("--port", type=int, default=3333, help="the viewer's port (3333)")
-    common.add_argument("--timeout", type=float, default=30.0, metavar="SECONDS",
+def _common_options(parser: argparse.ArgumentParser, defaults: bool) -> None:
+    """The options every command takes, before the command or after it. After it they
+    have no defaults of their own, so that they do not undo those given before it."""
+
+    def default(value: Any) -> Any:
+        return value if defaults else argparse.SUPPRESS
+
+    parser.add_argument("--host", default=default("127.0.0.1"),
+                        help="the viewer's host (127.0.0.1)")
+    parser.add_argument("--port", type=int, default=default(3333),
+                        help="the viewer's port (3333)")
+    parser.add_argument("--timeout", type=float, default=default(30.0), metavar="SECONDS",
                         help="deadline of the whole run, as LvLauncher's (30; listen: of "
                              "the connect only); when it passes the exit status is 6")
-    common.add_argument("--language", choices=("eng", "spa", "cat"), default="eng",
+    parser.add_argument("--language", choices=("eng", "spa", "cat"), default=default("eng"),
                         help="language of the library's error texts")
-    common.add_argument("--launch", type=int, nargs="?", const=COMPACT, metavar="PRODUCT",
+    parser.add_argument("--launch", type=int, nargs="?", const=COMPACT, metavar="PRODUCT",
+                        default=default(None),
                         help="start the installed viewer when it does not run (product "
                              "1001 Compact, the default, or 1002 Studio), then connect")
+    parser.add_argument("--encoding", default=default(None), metavar="CODEPAGE",
+                        help="code page of the texts sent and received (default: the ANSI "
+                             "code page on Windows, Windows-1252 elsewhere)")
+
+
+def _parser() -> argparse.ArgumentParser:
+    common = _Parser(add_help=False)
+    _common_options(common, defaults=False)
 
     parser = _Parser(prog="python -m lvbridge",
                      description="Drive the Lumarra3D viewer through LvBridge.",
@@ -70,11 +87,14 @@ def _parser() -> argparse.ArgumentParser:
                             "4 could not start the viewer, 5 could not connect, 6 deadline "
                             "passed, 7 not delivered (as LvLauncher's).")
     parser.add_argument("--version", action="version", version=f"lvbridge {__version__}")
+    _common_options(parser, defaults=True)
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
 
     send = commands.add_parser("send", parents=[common],
                                help="send one command and print the viewer's answer")
+    send.add_argument("--raw", action="store_true",
+                      help="print the answer's bytes as they came, not decoded text")
     send.add_argument("name", help="the command's name, e.g. OPEN_SCENARIO")
     send.add_argument("args", nargs="?", default="",
                       help="its argument text, e.g. \"'lvtp://demo/harbour.lws'\"")
@@ -99,13 +119,15 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
-def _connect(options: argparse.Namespace, deadline: float, on_command=None,
+def _connect(options: argparse.Namespace, deadline: float,
+             on_command: Optional[CommandHandler] = None,
              launch: Optional[int] = None) -> Viewer:
     timeout = max(0.0, deadline - time.monotonic())
     if launch is not None:
         return launch_and_connect(launch, options.host, options.port, on_command,
-                                  timeout=timeout)
-    return connect(options.host, options.port, on_command, timeout=timeout)
+                                  timeout=timeout, encoding=options.encoding)
+    return connect(options.host, options.port, on_command, timeout=timeout,
+                   encoding=options.encoding)
 
 
 def _fail(message: object, status: ExitStatus) -> int:
@@ -126,20 +148,29 @@ def _run_send(options: argparse.Namespace, deadline: float) -> int:
         return _fail(error, ExitStatus.DEADLINE_PASSED)
     with viewer:
         try:
-            answer = viewer.send_bytes(_text.encode(options.name, "name"),
-                                       _text.encode(options.args, "args"), _left(deadline))
+            answer = viewer.send_bytes(_text.encode(options.name, "name", viewer.encoding),
+                                       _text.encode(options.args, "args", viewer.encoding),
+                                       _left(deadline))
         except LvError as error:
             return _fail(error, ExitStatus.NOT_DELIVERED)
         except TimeoutError as error:
             return _fail(error, ExitStatus.DEADLINE_PASSED)
+        encoding = viewer.encoding
     out = sys.stdout.buffer if hasattr(sys.stdout, "buffer") else None
-    if out is not None:
+    if options.raw and out is not None:
         sys.stdout.flush()
         out.write(answer + b"\n")
         out.flush()
     else:
-        print(_text.decode(answer))
+        _print_text(_text.decode(answer, encoding))
     return ExitStatus.DELIVERED
+
+
+def _print_text(text: str) -> None:
+    """A line in the terminal's encoding; what it cannot show as a \\x, \\u escape."""
+    encoding = getattr(sys.stdout, "encoding", None) or "utf-8"
+    line = text.encode(encoding, "backslashreplace").decode(encoding)
+    print(line, flush=True)
 
 
 def _run_listen(options: argparse.Namespace, deadline: float) -> int:
@@ -243,6 +274,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     options = _parser().parse_args(list(argv) if argv is not None else None)
     if options.timeout < 0:
         return _fail("--timeout must be 0 or more", ExitStatus.USAGE)
+    # The package logs to the logger "lvbridge" (an exception in a callback, a reply
+    # cut short); as an application, the command line shows those on stderr.
+    logging.basicConfig(format="lvbridge: %(message)s", level=logging.WARNING)
     set_error_language(options.language)
     deadline = time.monotonic() + options.timeout
     runners = {"send": _run_send, "listen": _run_listen, "open": _run_open,

@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: MIT
-"""Result codes, their texts in English, Spanish and Catalan, and :class:`LvError`."""
+"""Result codes, their texts in English, Spanish and Catalan, and :class:`LvError`
+with its kinds: :class:`LinkError` (also a ``ConnectionError``) for a link that
+cannot be made or has gone, :class:`ViewerError` for the viewer's own codes."""
 
 from __future__ import annotations
 
 import ctypes
 import enum
 import threading
-from typing import Optional
+from typing import Optional, Type
 
 from . import _capi, _text
 
@@ -35,7 +37,6 @@ class ResultCode(enum.IntEnum):
     INVALID_URL = -18
     NO_DATA = -19
     SOCKET_ALREADY_CONNECTED = -20
-    CALLED_FROM_CALLBACK = -21
 
 
 #: The lowest of the library's own codes; every code from it to 0 has a text in its tables.
@@ -68,7 +69,7 @@ def error_language() -> str:
 
 
 def error_text(code: int, language: Optional[str] = None) -> str:
-    """The library's text of one of its own codes (-21..0), from its built-in tables.
+    """The library's text of one of its own codes (-20..0), from its built-in tables.
 
     The tables are Windows-1252 bytes; the text comes back as ``str``. Codes above 0
     are the viewer's: ask the connected viewer with :meth:`lvbridge.Viewer.error_text`.
@@ -84,7 +85,7 @@ def error_text(code: int, language: Optional[str] = None) -> str:
     if result != 0:
         raise ValueError(f"no text for code {code} (LvGetErrorStringA gave {result})")
     try:
-        return _text.decode(ctypes.string_at(block.value))
+        return _text.decode(ctypes.string_at(block.value or 0), _text.LIBRARY_ENCODING)
     finally:
         lib.LvFreeA(block)
 
@@ -99,7 +100,10 @@ class LvError(Exception):
     failed, when there was one.
     """
 
-    def __init__(self, code: int, text: Optional[str] = None, command: Optional[str] = None):
+    code: int
+
+    def __init__(self, code: int, text: Optional[str] = None,
+                 command: Optional[str] = None) -> None:
         self.code = ResultCode(code) if LOWEST_LIBRARY_CODE <= code <= 0 else int(code)
         if text is None:
             text = error_text(code) if LOWEST_LIBRARY_CODE <= code <= 0 else ""
@@ -116,7 +120,35 @@ class LvError(Exception):
         return error_text(int(self.code), language)
 
 
+class LinkError(LvError, ConnectionError):
+    """The link cannot be made or has gone: -3 (not connected), -5 (nobody accepts
+    at that address), -6 (the link broke). Also a ``ConnectionError``."""
+
+
+class ViewerError(LvError):
+    """The viewer answered with its own code (above 0); ``text`` is its message."""
+
+
+#: The library's codes that say the link cannot be made or has gone.
+LINK_CODES = frozenset({ResultCode.NOT_CONNECTED, ResultCode.HOST_NOT_FOUND,
+                        ResultCode.COMMUNICATION_BROKEN})
+
+
+def error_class(code: int) -> Type[LvError]:
+    """The kind of :class:`LvError` that ``code`` raises."""
+    if code > 0:
+        return ViewerError
+    if code in LINK_CODES:
+        return LinkError
+    return LvError
+
+
+def error_of(code: int, text: Optional[str] = None, command: Optional[str] = None) -> LvError:
+    """The error of a code, of its kind (:func:`error_class`)."""
+    return error_class(code)(code, text, command)
+
+
 def check(code: int, command: Optional[str] = None) -> None:
-    """Raises :class:`LvError` for any code but 0."""
+    """Raises the error of any code but 0."""
     if code != 0:
-        raise LvError(code, command=command)
+        raise error_of(code, command=command)

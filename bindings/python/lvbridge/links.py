@@ -5,10 +5,12 @@ These are the launcher's rules (docs/links.md), not a variant of them: the cases
 in tests/launcher/link_cases.txt are run against the launcher's C++ code and
 against this module, so the two cannot drift apart.
 
-Links are bytes, as LvLauncher receives them (a ``str`` is encoded as
-Windows-1252). The link is split at its first "?" byte, as the launcher does on
-Linux; the Windows launcher walks the characters of the ANSI code page instead,
-which differs only for double-byte code pages.
+Links are bytes, as LvLauncher receives them (a ``str`` is encoded in the
+process's code page, as LvLauncher gets it: the ANSI code page on Windows,
+Windows-1252 elsewhere; or in the ``encoding`` given). The link is split at its
+first "?" byte, as the launcher does on Linux; the Windows launcher walks the
+characters of the ANSI code page instead, which differs only for double-byte
+code pages.
 """
 
 from __future__ import annotations
@@ -145,13 +147,13 @@ def is_quotable(path: bytes) -> bool:
     return not any(b in (0x27, 0x0A) for b in path)
 
 
-def open_scenario_argument(path: LinkText) -> bytes:
+def open_scenario_argument(path: LinkText, encoding: Optional[str] = None) -> bytes:
     """The OPEN_SCENARIO argument: the path between single quotes, unescaped.
 
     Raises ValueError for a path with a single quote or a line feed, which would
     end the text or the command early (LvLauncher sends no OPEN_SCENARIO for it).
     """
-    data = _text.encode(path, "path") if isinstance(path, str) else bytes(path)
+    data = _text.encode(path, "path", encoding) if isinstance(path, str) else bytes(path)
     if not is_quotable(data):
         raise ValueError(f"path {data!r} holds a quote or a line feed")
     return b"'" + data + b"'"
@@ -176,13 +178,13 @@ class LinkPlan:
     bad_link: bool  # the path cannot be quoted: no OPEN_SCENARIO (exit status 2)
 
 
-def plan_link(link: LinkText) -> LinkPlan:
+def plan_link(link: LinkText, encoding: Optional[str] = None) -> LinkPlan:
     """The commands LvLauncher sends for ``link`` once it is connected.
 
     An empty link sends nothing. OPEN_SCENARIO carries the path with its scheme turned
     into lvtp, unless it cannot be quoted; MOVE_TO follows when the query is not empty.
     """
-    data = _text.encode(link, "link") if isinstance(link, str) else bytes(link)
+    data = _text.encode(link, "link", encoding) if isinstance(link, str) else bytes(link)
     if not data:
         return LinkPlan([], False)
     path, query = split_link(data)

@@ -8,8 +8,8 @@ often the longer nothing comes (from every millisecond up to every 20 ms), until
 their ``timeout``.
 
 Threads: one thread at a time should receive and answer; the petition the library
-hands out is its own buffer, replaced by the next command. Texts are Windows-1252
-bytes as in the client side.
+hands out is its own buffer, replaced by the next command. Texts are in the
+server's ``encoding``, as in the client side.
 """
 
 from __future__ import annotations
@@ -21,7 +21,7 @@ import time
 from typing import Iterator, Optional, Union
 
 from . import _capi, _session, _text
-from .errors import LvError, ResultCode
+from .errors import LvError, ResultCode, error_of
 
 
 @dataclasses.dataclass
@@ -31,29 +31,32 @@ class Command:
     name: str  # the command's name; "SYS" for a SYS frame
     args: str  # the text between its parentheses (a SYS frame: its text)
     petition: bytes  # the frame text as the peer sent it, e.g. b"EXE MOVE_TO(1, 2)\n"
+    encoding: str = dataclasses.field(default=_text.ENCODING, repr=False)
 
     def reply(self, text: Union[str, bytes] = "OK", code: int = 0) -> None:
         """Answers with ``RET code,length,text`` (use code 0 or a positive one)."""
-        data = _text.encode(text, "reply text") if isinstance(text, str) else bytes(text)
+        data = (_text.encode(text, "reply text", self.encoding) if isinstance(text, str)
+                else bytes(text))
         result = _capi.library().LvSendRetCmd(int(code), data, len(data))
         if result != 0:
-            raise LvError(result, command=f"reply to {self.name}")
+            raise error_of(result, command=f"reply to {self.name}")
 
     def ack(self) -> None:
         """Answers with ``RET 0,6,OK_ACK``."""
         result = _capi.library().LvSendAck()
         if result != 0:
-            raise LvError(result, command=f"ack of {self.name}")
+            raise error_of(result, command=f"ack of {self.name}")
 
 
-def _parse_petition(petition: bytes) -> Command:
+def _parse_petition(petition: bytes, encoding: str) -> Command:
     body = petition[:-1] if petition.endswith(b"\n") else petition
     if body.startswith(b"SYS "):
-        return Command("SYS", _text.decode(body[4:]), petition)
+        return Command("SYS", _text.decode(body[4:], encoding), petition, encoding)
     body = body[4:] if body.startswith(b"EXE ") else body
     name, _, rest = body.partition(b"(")
     args = rest[:-1] if rest.endswith(b")") else rest
-    return Command(_text.decode(name), _text.decode(args), petition)
+    return Command(_text.decode(name, encoding), _text.decode(args, encoding), petition,
+                   encoding)
 
 
 class _Poll:
@@ -76,18 +79,20 @@ class _Poll:
 class Server:
     """The listening side, made by :func:`serve`. One peer at a time; a context manager."""
 
-    def __init__(self, port: int) -> None:
+    def __init__(self, port: int, encoding: str) -> None:
         self.port = port
-        self._closed = False
+        #: The encoding of the texts (Python's name of the code page).
+        self.encoding = encoding
+        self.closed = False
 
     @property
     def connected(self) -> bool:
         """True while listening (until :meth:`close`)."""
-        return not self._closed
+        return not self.closed
 
     def _check_open(self) -> None:
-        if self._closed:
-            raise LvError(ResultCode.NOT_CONNECTED, "the server is closed")
+        if self.closed:
+            raise error_of(ResultCode.NOT_CONNECTED, "the server is closed")
 
     def accept(self, timeout: Optional[float] = None) -> None:
         """Waits for a peer and takes it (LvAccept). A peer that was connected is
@@ -100,12 +105,12 @@ class Server:
             if code == 0:
                 return
             if code != ResultCode.NOT_CONNECTED:
-                raise LvError(code, command="accept")
+                raise error_of(code, command="accept")
             if not poll.wait():
                 raise TimeoutError(f"no peer connected to port {self.port} within {timeout} s")
 
     def receive(self, timeout: Optional[float] = None) -> Command:
-        """Waits for the peer's next command. Raises LvError(-3) when the peer has gone
+        """Waits for the peer's next command. Raises LinkError(-3) when the peer has gone
         (call :meth:`accept` for the next one), TimeoutError when none comes in time."""
         self._check_open()
         lib = _capi.library()
@@ -113,15 +118,16 @@ class Server:
         while True:
             available = lib.LvAvailableBytes()
             if available < 0:
-                raise LvError(ResultCode.NOT_CONNECTED, "the peer has gone", command="receive")
+                raise error_of(ResultCode.NOT_CONNECTED, "the peer has gone", command="receive")
             if available > 0:
                 text = ctypes.c_void_p()
                 length = ctypes.c_uint32()
                 code = lib.LvReadRawPetition(ctypes.byref(text), ctypes.byref(length))
                 if code == 0:
-                    return _parse_petition(ctypes.string_at(text.value, length.value))
+                    return _parse_petition(ctypes.string_at(text.value or 0, length.value),
+                                           self.encoding)
                 if code != ResultCode.NO_DATA:
-                    raise LvError(code, command="receive")
+                    raise error_of(code, command="receive")
             if not poll.wait():
                 raise TimeoutError(f"no command from the peer within {timeout} s")
 
@@ -150,19 +156,19 @@ class Server:
         this method holds itself: it closes the old socket, fails on the held
         port, and listens nowhere.
         """
-        if self._closed:
+        if self.closed:
             return
-        self._closed = True
+        self.closed = True
         lib = _capi.library()
         with _session.lifecycle:
-            if _session.owner is not self:
+            if _session.link is not self:
                 return
             lib.LvDisconnect()
             with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as holder:
                 holder.bind(("127.0.0.1", 0))
                 holder.listen(1)
                 lib.LvConnectAsServer(holder.getsockname()[1], 0)
-            _session.owner = None
+            _session.set_owner(None, None)
 
     def __enter__(self) -> "Server":
         return self
@@ -174,26 +180,29 @@ class Server:
         return f"<lvbridge.Server port {self.port} {'listening' if self.connected else 'closed'}>"
 
 
-def serve(port: int = 3333) -> Server:
+def serve(port: int = 3333, *, encoding: Optional[str] = None) -> Server:
     """Listens on 127.0.0.1:``port`` for one peer at a time (LvConnectAsServer).
 
-    Ends this process's open connection, if any. Raises LvError(-5) when the port
-    cannot be listened on.
+    ``encoding``: of the texts (default: the ANSI code page on Windows, Windows-1252
+    elsewhere). Raises LvError(-20) while a connection of this process is open,
+    LinkError(-5) when the port cannot be listened on.
     """
     if _session.in_callback():
         raise RuntimeError("serve from a callback: the library would wait for its own thread")
     lib = _capi.library()
-    server = Server(port)
+    server = Server(port, _text.checked_encoding(encoding))
     with _session.lifecycle:
-        current = _session.owner
-        if current is not None and getattr(current, "connected", False):
-            raise LvError(ResultCode.SOCKET_ALREADY_CONNECTED,
-                          "a Viewer or Server of this process is open; close it first",
-                          command="serve")
+        current = _session.owner()
+        if current is not None and current.connected:
+            raise error_of(ResultCode.SOCKET_ALREADY_CONNECTED,
+                           "a Viewer or Server of this process is open; close it first",
+                           command="serve")
+        _session.end_orphan(lib)
         code = lib.LvConnectAsServer(port, 0)
         if code != 0:
-            raise LvError(code, command=f"serve on port {port}")
-        if current is not None:
-            current._closed = True
-        _session.owner = server
+            raise error_of(code, command=f"serve on port {port}")
+        if _session.link is not None:
+            _session.link.closed = True
+        # The server is its own link: held until it is closed.
+        _session.set_owner(server, server)
     return server

@@ -159,6 +159,8 @@ def run_cli_environment() -> dict:
     environment = dict(os.environ)
     environment["PYTHONPATH"] = PACKAGE_DIR + os.pathsep + environment.get("PYTHONPATH", "")
     environment["LVBRIDGE_LIBRARY"] = LIBRARY
+    # A UTF-8 terminal, whatever the locale of the run.
+    environment["PYTHONIOENCODING"] = "utf-8"
     return environment
 
 

@@ -22,8 +22,8 @@ class CommandLine(unittest.TestCase):
 
     def test_send(self):
         done = support.run_cli(["send", "ECHO", "caf\xe9", "--port", self.port])
-        self.assertEqual((done.returncode, done.stdout), (ExitStatus.DELIVERED, b"caf\xe9\n"),
-                         done.stderr)
+        self.assertEqual((done.returncode, done.stdout),
+                         (ExitStatus.DELIVERED, "caf\xe9\n".encode("utf-8")), done.stderr)
         refused = support.run_cli(["send", "NOPE", "--port", self.port])
         self.assertEqual(refused.returncode, ExitStatus.NOT_DELIVERED)
         self.assertIn(b"Unknown command: NOPE (1)", refused.stderr)
@@ -32,6 +32,32 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(nobody.returncode, ExitStatus.CANNOT_CONNECT)
         self.assertIn("Servidor no encontrado (-5)".encode("utf-8"), nobody.stderr)
         self.assertEqual(self.sim.frames("EXE")[0][1:], ["ECHO", "caf\\xE9"])
+
+    def test_send_prints_text_or_with_raw_bytes(self):
+        # (options, what stdout gets for the viewer's answer "h\xe9llo \u20ac" in a
+        # UTF-8 terminal); options go before the command or after it.
+        cases = [
+            (["send", "ECHO", "h\xe9llo \u20ac", "--port", self.port],
+             "h\xe9llo \u20ac\n".encode("utf-8")),
+            (["--port", self.port, "send", "ECHO", "h\xe9llo \u20ac"],
+             "h\xe9llo \u20ac\n".encode("utf-8")),
+            (["--port", self.port, "--timeout", "60", "send", "--raw", "ECHO", "h\xe9llo \u20ac"],
+             b"h\xe9llo \x80\n"),
+            (["--port", str(support.free_port()), "send", "--port", self.port, "ECHO", "\u010d",
+              "--encoding", "cp1250"], "\u010d\n".encode("utf-8")),
+        ]
+        for args, out in cases:
+            with self.subTest(args=args):
+                done = support.run_cli(args)
+                self.assertEqual((done.returncode, done.stdout), (ExitStatus.DELIVERED, out),
+                                 done.stderr)
+        self.assertEqual([support.unescape(line[2]) for line in self.sim.frames("EXE")],
+                         [b"h\xe9llo \x80"] * 3 + [b"\xe8"])
+        # A terminal that cannot show a character gets an escape, not a failure.
+        ascii_term = support.run_cli(["send", "ECHO", "\u20ac", "--port", self.port],
+                                     env={"PYTHONIOENCODING": "ascii"})
+        self.assertEqual((ascii_term.returncode, ascii_term.stdout),
+                         (ExitStatus.DELIVERED, b"\\u20ac\n"), ascii_term.stderr)
 
     def test_listen_prints_the_viewers_commands(self):
         done = support.run_cli(["listen", "--count", "3", "--port", self.port])

@@ -54,7 +54,7 @@ class ServerMode(unittest.TestCase):
                 client.kill()
                 client.communicate()
         self.assertEqual(client.returncode, 0, err)
-        self.assertEqual(out, b"pong \xe9\n")
+        self.assertEqual(out, "pong \xe9\n".encode("utf-8"))
         # The client has gone: the server says so and takes the next peer.
         with self.assertRaises(LvError) as caught:
             support.wait_until(lambda: self._gone(server), what="the peer to go")

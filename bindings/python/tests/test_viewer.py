@@ -6,6 +6,7 @@ exceptions in them, timeouts against a silent peer, launch and connect."""
 from __future__ import annotations
 
 import gc
+import json
 import os
 import random
 import shutil
@@ -96,6 +97,32 @@ class Commands(unittest.TestCase):
         with self.assertRaises(ValueError):
             lvbridge.set_error_language("fra")
 
+    def test_errors_are_of_the_kind_users_catch(self):
+        # (what fails, the kind, also a ConnectionError, the code kept)
+        with lvbridge.connect(port=self.sim.port) as viewer:
+            with self.assertRaises(lvbridge.ViewerError) as refused:
+                viewer.send("NO_SUCH_COMMAND")
+        with self.assertRaises(lvbridge.LinkError) as closed:
+            viewer.send("ECHO")
+        with self.assertRaises(ConnectionError) as nobody:
+            lvbridge.connect(port=support.free_port())
+        with lvbridge.connect(port=self.sim.port) as viewer, \
+                self.assertRaises(LvError) as twice:
+            lvbridge.connect(port=self.sim.port)
+        cases = [
+            (refused.exception, lvbridge.ViewerError, False, 1),
+            (closed.exception, lvbridge.LinkError, True, ResultCode.NOT_CONNECTED),
+            (nobody.exception, lvbridge.LinkError, True, ResultCode.HOST_NOT_FOUND),
+            (twice.exception, LvError, False, ResultCode.SOCKET_ALREADY_CONNECTED),
+        ]
+        for error, kind, is_connection_error, code in cases:
+            with self.subTest(code=code):
+                self.assertIs(type(error), kind)
+                self.assertIsInstance(error, LvError)
+                self.assertEqual(isinstance(error, ConnectionError), is_connection_error)
+                self.assertEqual(error.code, code)
+                self.assertIn(f"({int(code)})", str(error))
+
     def test_commands_kept_without_a_callback_and_raw_frames(self):
         sim = support.ViewerSim("--send", "KEPT(1, 'two')", "--send-sys", "FLUSH")
         self.addCleanup(sim.stop)
@@ -137,6 +164,32 @@ class Commands(unittest.TestCase):
         self.addCleanup(self.sim.stop)
         with lvbridge.connect(port=self.sim.port) as again:
             self.assertEqual(again.send("ECHO", "z"), "z")
+
+
+class Encodings(unittest.TestCase):
+    def test_the_code_page_of_the_platform_or_the_one_given(self):
+        self.assertEqual(lvbridge._text.default_encoding("linux"), "cp1252")
+        self.assertEqual(lvbridge._text.default_encoding("win32", 1250), "cp1250")
+        self.assertEqual(lvbridge._text.default_encoding("win32", 1252), "cp1252")
+        self.assertEqual(lvbridge._text.default_encoding("win32", 65001), "utf-8")
+        sim = support.ViewerSim("--send", "NOTE(\xe8)".encode("latin-1").decode(
+            "utf-8", "surrogateescape"))
+        self.addCleanup(sim.stop)
+        seen = []
+        with lvbridge.connect(port=sim.port, encoding="windows-1250",
+                              on_command=lambda n, a: seen.append(a) or "\u0159") as viewer:
+            self.assertEqual(viewer.encoding, "cp1250")
+            self.assertEqual(viewer.send("ECHO", "\u010d\x81"), "\u010d\x81")
+            # The library's own texts stay Windows-1252 ("\xe0", not cp1250's "\u0155").
+            self.assertEqual(viewer.error_text(-3, "cat"), "No s'est\xe0 connectat")
+            sim.wait_for(lambda line: line[0] == "RET", what="the callback's reply")
+        self.assertEqual(seen, ["\u010d"])
+        self.assertEqual(exe(sim), [("ECHO", b"\xe8\x81")])
+        self.assertEqual(sim.frames("RET")[0][1:], ["0", "\\xF8"])
+        with lvbridge.connect(port=sim.port) as viewer, self.assertRaises(ValueError):
+            viewer.send("ECHO", "\u010d")  # not in Windows-1252
+        with self.assertRaises(ValueError):
+            lvbridge.connect(port=sim.port, encoding="no-such-code-page")
 
 
 class Callbacks(unittest.TestCase):
@@ -223,6 +276,29 @@ class Callbacks(unittest.TestCase):
         self.assertIn("KeyError", text)
         self.assertIn("on_broken raised", text)
 
+    def test_the_logger_stays_quiet_until_the_application_sets_up_logging(self):
+        # As a library's logger: a NullHandler, so Python's last resort does not print
+        # the package's records into a program that configured no logging.
+        sim = support.ViewerSim("--send", "BAD()")
+        self.addCleanup(sim.stop)
+        # close() joins the dispatcher: the record has been handled by then.
+        script = ("import logging, sys, threading, lvbridge\n"
+                  "if sys.argv[2] == 'configured':\n"
+                  "    logging.basicConfig()\n"
+                  "called = threading.Event()\n"
+                  "def on_command(name, args):\n"
+                  "    called.set()\n"
+                  "    raise KeyError(name)\n"
+                  "with lvbridge.connect(port=int(sys.argv[1]), on_command=on_command) as v:\n"
+                  "    called.wait()\n")
+        for setup, logged in (("none", False), ("configured", True)):
+            with self.subTest(logging=setup):
+                done = subprocess.run([sys.executable, "-c", script, str(sim.port), setup],
+                                      capture_output=True, timeout=support.EVENT_TIMEOUT,
+                                      env=support.run_cli_environment())
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(b"KeyError" in done.stderr, logged, done.stderr)
+
     def test_what_a_callback_returns_becomes_the_reply(self):
         returns = {
             "NONE": (None, ("0", "OK")),
@@ -249,7 +325,9 @@ class Callbacks(unittest.TestCase):
 
     def test_callbacks_outlive_the_viewer_object(self):
         # The library keeps calling the C callbacks it was given, whatever became of
-        # the Viewer object; a peer of our own sends once that object is gone.
+        # the Viewer object; a peer of our own sends once that object is gone. The
+        # collected Viewer's link is closed on a thread of its own, which waits here
+        # for the package's connect lock until the peer has been answered.
         listener = socket.socket()
         self.addCleanup(listener.close)
         listener.bind(("127.0.0.1", 0))
@@ -260,18 +338,41 @@ class Callbacks(unittest.TestCase):
                                   on_broken=ended.set)
         peer, _ = listener.accept()
         self.addCleanup(peer.close)
-        del viewer
-        gc.collect()
-        # Callbacks made now would take the memory of freed ones: a freed callback
-        # of the link would then run one of these.
-        stray = []
-        decoys = [lvbridge._capi.LvCommandCallback(lambda n, a, r: stray.append(n) or 0)
-                  for _ in range(2000)]
-        peer.sendall(support.frame(b"EXE LATE(1)\n"))
-        self.assertEqual(support.read_frame(peer), b"RET 0,6,late 1")
-        peer.close()
+        with lvbridge._session.lifecycle, self.assertWarns(ResourceWarning):
+            del viewer
+            gc.collect()
+            # Callbacks made now would take the memory of freed ones: a freed callback
+            # of the link would then run one of these.
+            stray = []
+            decoys = [lvbridge._capi.LvCommandCallback(lambda n, a, r: stray.append(n) or 0)
+                      for _ in range(2000)]
+            peer.sendall(support.frame(b"EXE LATE(1)\n"))
+            self.assertEqual(support.read_frame(peer), b"RET 0,6,late 1")
+        # Now the collected Viewer's link is closed: on_broken runs, the peer sees the end.
         self.assertTrue(ended.wait(support.EVENT_TIMEOUT))
+        with self.assertRaises(EOFError):
+            support.read_frame(peer)
         self.assertEqual((stray, len(decoys)), ([], 2000))
+
+    def test_a_viewer_nobody_holds_gives_the_connection_back(self):
+        sim = support.ViewerSim()
+        self.addCleanup(sim.stop)
+        with self.assertWarns(ResourceWarning) as warned:
+            lvbridge.connect(port=sim.port)  # not kept
+            gc.collect()
+        self.assertIn("unclosed <lvbridge.Viewer 127.0.0.1:", str(warned.warning))
+        # Whether or not its closing thread has run yet, a new connect goes through.
+        with lvbridge.connect(port=sim.port) as again:
+            self.assertIs(lvbridge.current(), again)
+            self.assertEqual(again.send("ECHO", "again"), "again")
+        self.assertIsNone(lvbridge.current())
+        # The one that is kept is the one lvbridge.current() gives, to close it.
+        kept = [lvbridge.connect(port=sim.port)]
+        self.assertIs(lvbridge.current(), kept[0])
+        lvbridge.current().close()
+        self.assertFalse(kept[0].connected)
+        self.assertIsNone(lvbridge.current())
+        sim.wait_for(lambda line: line[0] == "DISCONNECT", count=3, what="three links' ends")
 
     def test_a_callback_may_close_but_not_connect(self):
         sim = support.ViewerSim("--send", "BYE()")
@@ -374,6 +475,118 @@ class Timeouts(unittest.TestCase):
         viewer.close()
         self.assertEqual(exe(sim), [("ECHO", b"first"), ("ECHO", b"third")])
 
+    def test_the_link_is_not_connected_once_the_timeout_is_raised(self):
+        # The dispatcher is busy in a callback, so the library cannot report the end
+        # of the link yet: the Viewer must know it without waiting for that.
+        gate = tempfile.mktemp(prefix="lvbridge-gate-")
+        sim = support.ViewerSim("--hold-reads", gate, "--send", "BUSY()")
+        self.addCleanup(sim.stop)
+        entered, release = threading.Event(), threading.Event()
+        self.addCleanup(release.set)
+
+        def on_command(name, args):
+            entered.set()
+            release.wait(support.EVENT_TIMEOUT)
+
+        viewer = lvbridge.connect(port=sim.port, on_command=on_command)
+        self.addCleanup(viewer.close)
+        self.assertTrue(entered.wait(support.EVENT_TIMEOUT))
+        with self.assertRaises(TimeoutError):
+            viewer.send("ECHO", "x", timeout=0.1)
+        self.assertFalse(viewer.connected)
+        with self.assertRaises(lvbridge.LinkError) as caught:
+            viewer.send("ECHO", "y")
+        self.assertEqual(caught.exception.code, ResultCode.NOT_CONNECTED)
+        release.set()
+        self.assertTrue(viewer.wait_until_ended(support.EVENT_TIMEOUT))
+
+    def test_ctrl_c_ends_a_command_that_waits_without_a_limit(self):
+        # A real SIGINT to a real Python process whose main thread waits for an answer
+        # that the viewer holds back for ten minutes.
+        sim = support.ViewerSim("--delay-only", "HANG", "--answer-delay-ms", "600000")
+        self.addCleanup(sim.stop)
+        # The handler Python sets when SIGINT is not ignored (a test runner started in
+        # the background may pass it on ignored).
+        script = (
+            "import json, signal, sys, lvbridge\n"
+            "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+            "viewer = lvbridge.connect(port=int(sys.argv[1]))\n"
+            "try:\n"
+            "    viewer.send('HANG')\n"
+            "    print(json.dumps({'answered': True}), flush=True)\n"
+            "except KeyboardInterrupt:\n"
+            "    state = {'connected': viewer.connected,\n"
+            "             'lock_free': not lvbridge._session.command.locked()}\n"
+            "    try:\n"
+            "        viewer.send('ECHO', 'after')\n"
+            "    except lvbridge.LinkError as error:\n"
+            "        state['next'] = int(error.code)\n"
+            "    print(json.dumps(state), flush=True)\n")
+        child = subprocess.Popen([sys.executable, "-c", script, str(sim.port)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 env=support.run_cli_environment())
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        sim.wait_for(lambda line: line[:2] == ["EXE", "HANG"], what="the command")
+        child.send_signal(signal.SIGINT)
+        try:
+            out, err = child.communicate(timeout=support.EVENT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.communicate()
+            self.fail("Ctrl-C did not end the waiting command")
+        self.assertEqual(child.returncode, 0, err)
+        self.assertEqual(json.loads(out), {"connected": False, "lock_free": True,
+                                           "next": ResultCode.NOT_CONNECTED})
+
+    def test_ctrl_c_ends_a_connect_that_waits(self):
+        # A listener that never accepts, its queue full, makes the library's connect
+        # wait for minutes; a real SIGINT comes while a thread of the child waits in
+        # connect(2), or in poll(2) beside a non-blocking connect (Linux shows each
+        # thread's system call in /proc).
+        script = (
+            "import json, signal, socket, lvbridge\n"
+            "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+            "stalled = socket.socket(); stalled.bind(('127.0.0.1', 0)); stalled.listen(0)\n"
+            "port, fillers = stalled.getsockname()[1], []\n"
+            "while True:\n"
+            "    fillers.append(socket.socket()); fillers[-1].settimeout(0.3)\n"
+            "    try:\n"
+            "        fillers[-1].connect(('127.0.0.1', port))\n"
+            "    except OSError:\n"
+            "        break\n"
+            "try:\n"
+            "    print('filled', flush=True)\n"
+            "    lvbridge.connect(port=port)\n"
+            "    print(json.dumps({'connected': True}), flush=True)\n"
+            "except KeyboardInterrupt:\n"
+            "    print(json.dumps({'holder': repr(lvbridge.current())}), flush=True)\n")
+        child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, env=support.run_cli_environment())
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        self.assertEqual(child.stdout.readline(), b"filled\n")
+
+        def in_connect():
+            # /proc/<pid>/task/<tid>/syscall starts with the number of the call a
+            # thread waits in: on x86-64 42 is connect, 7 poll, 271 ppoll.
+            for task in os.listdir(f"/proc/{child.pid}/task"):
+                try:
+                    with open(f"/proc/{child.pid}/task/{task}/syscall") as f:
+                        if f.read().split(" ")[0] in ("42", "7", "271"):
+                            return True
+                except OSError:
+                    pass
+            return False
+
+        support.wait_until(in_connect, what="the child's connect")
+        child.send_signal(signal.SIGINT)
+        try:
+            out, err = child.communicate(timeout=support.EVENT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.communicate()
+            self.fail("Ctrl-C did not end the waiting connect")
+        self.assertEqual(child.returncode, 0, err)
+        self.assertEqual(json.loads(out), {"holder": "None"})
 
     def test_a_connect_that_is_not_accepted_times_out(self):
         # A listener that never accepts, its queue full: the system drops further
@@ -408,7 +621,7 @@ class Timeouts(unittest.TestCase):
         # The abandoned attempt ends when the listener is gone, and leaves no link.
         support.wait_until(lambda: not lvbridge._session.lifecycle.locked(),
                            what="the abandoned connect to end")
-        self.assertIsNone(lvbridge._session.owner)
+        self.assertIsNone(lvbridge._session.owner())
 
 
 def _has_account(uid):
