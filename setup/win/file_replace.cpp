@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "setup/win/file_replace.h"
 
+#include <aclapi.h>
+
 #include <vector>
 
 namespace lv::setup {
@@ -22,6 +24,42 @@ DWORD WriteAll(HANDLE file, std::string_view bytes) {
         bytes.remove_prefix(written);
     }
     return ERROR_SUCCESS;
+}
+
+// The new file takes the target's attributes (hidden, system, ...) and its DACL: a
+// file with rights of its own (a configuration its users may write) keeps them, where
+// the move alone would give it the folder's inherited rights and plain attributes. No
+// target: nothing to keep. A file system without rights keeps none.
+DWORD TakeOverLook(const std::wstring& target, const std::wstring& temporary) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
+                                                                              : error;
+    }
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, &dacl, nullptr, &descriptor);
+    if (error == ERROR_SUCCESS) {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        // Inherited entries stay inherited (they come from the folder again); a
+        // protected list stays protected.
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION |
+            ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        error = SetNamedSecurityInfoW(const_cast<wchar_t*>(temporary.c_str()), SE_FILE_OBJECT, what,
+                                      nullptr, nullptr, dacl, nullptr);
+        LocalFree(descriptor);
+    }
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) error = ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS && !SetFileAttributesW(temporary.c_str(), attributes)) {
+        error = GetLastError();
+    }
+    return error;
 }
 
 }  // namespace
@@ -46,12 +84,16 @@ DWORD ReplaceFileBytes(const std::string& target, std::string_view bytes) {
     DWORD error = WriteAll(file, bytes);
     if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
     if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+    if (error == ERROR_SUCCESS) error = TakeOverLook(wideTarget, temporary);
     if (error == ERROR_SUCCESS &&
         !MoveFileExW(temporary.c_str(), wideTarget.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
     }
-    if (error != ERROR_SUCCESS) DeleteFileW(temporary.c_str());
+    if (error != ERROR_SUCCESS) {
+        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy too
+        DeleteFileW(temporary.c_str());
+    }
     return error;
 }
 

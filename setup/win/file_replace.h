@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The installer's files, each replaced in one step: the new bytes go to a temporary
-// file in the target's folder, which is flushed and then moved over the target
-// (MoveFileExW, replacing it, written through). A reader, and a run that is cut
-// short, see the old file or the new one, never a part of either.
+// file in the target's folder, which is flushed, given the target's attributes and
+// DACL, and then moved over the target (MoveFileExW, replacing it, written through).
+// A reader, and a run that is cut short, see the old file or the new one, never a part
+// of either.
 #pragma once
 
 #include <windows.h>

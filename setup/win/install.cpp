@@ -72,6 +72,9 @@ std::optional<std::string> PatchedViewerIni(const std::string& path) {
     return std::move(patch.text);
 }
 
+// Whether the text names a variable that the system expands now.
+bool Expands(const std::string& text) { return ExpandEnvironmentText(text) != text; }
+
 bool FailLauncher(DWORD error, InstallOutcome* outcome) {
     if (IsHeldByAnotherProgram(error)) {
         WriteLog(kMsgLauncherRunning);
@@ -88,10 +91,15 @@ std::string LauncherOpenCommand(const std::string& directoryPrefix) {
 
 LauncherPlace PlaceOfLauncher(const std::string& viewerCommand, bool expandable) {
     const std::string directory = DirectoryOfCommand(viewerCommand);
-    if (!expandable) return {directory + "\\", directory + "\\", REG_SZ};
+    // Only a variable the system expands makes a difference: without one the command
+    // is plain text, written as REG_SZ like every other value.
+    if (!expandable || !Expands(viewerCommand)) {
+        return {directory + "\\", directory + "\\", REG_SZ};
+    }
     const std::string expanded = DirectoryOfCommand(ExpandEnvironmentText(viewerCommand));
     if (ExpandEnvironmentText(directory) == expanded) {
-        return {expanded + "\\", directory + "\\", REG_EXPAND_SZ};
+        const unsigned long type = Expands(directory) ? REG_EXPAND_SZ : REG_SZ;
+        return {expanded + "\\", directory + "\\", type};
     }
     return {expanded + "\\", expanded + "\\", REG_SZ};
 }
@@ -103,13 +111,13 @@ bool Install(InstallOutcome* outcome) {
     if (!registry.Write("lwtp", "", "URL:Lumarra Transfer Protocol")) return Fail(kMsgSchemeKey);
     if (!registry.Write("lwtp", "URL Protocol", "")) return Fail(kMsgSchemeProtocol);
 
-    // An expandable icon stays expandable: the shell expands it when it shows it.
+    // An icon with a variable stays expandable: the shell expands it when it shows it.
     DWORD iconType = REG_SZ;
     const std::string icon =
         RegistryValue(HKEY_CLASSES_ROOT, "lvtp\\DefaultIcon\\").Read(&iconType);
     if (icon.empty()) return Fail(kMsgSchemeIcon);
     if (!registry.Write("lwtp\\DefaultIcon", "", icon,
-                        iconType == REG_EXPAND_SZ ? REG_EXPAND_SZ : REG_SZ)) {
+                        iconType == REG_EXPAND_SZ && Expands(icon) ? REG_EXPAND_SZ : REG_SZ)) {
         return Fail(kMsgSchemeIcon);
     }
 

@@ -33,7 +33,8 @@ std::string LauncherOpenCommand(const std::string& directoryPrefix);
 // before its directory is taken for the files; the lwtp command keeps the
 // unexpanded directory (and is REG_EXPAND_SZ too), so that it follows the
 // variable, unless that directory would expand elsewhere (a variable that
-// holds the whole program path): then it names the expanded one as REG_SZ.
+// holds the whole program path): then it names the expanded one as REG_SZ. A
+// command or directory without a variable that expands stays REG_SZ.
 struct LauncherPlace {
     std::string filesPrefix;    // directory with its trailing backslash
     std::string commandPrefix;  // the same, as the lwtp command names it

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,7 @@ TEST(PlaceOfLauncher, ExpandsBeforeTakingTheDirectory) {
     ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_VIEWER", "D:\\Apps\\Viewer"));
     ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_PROGRAM", "D:\\Apps\\Viewer\\Lumarra3D.exe"));
     ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_TAIL", "Sub\\Viewer"));
+    ASSERT_TRUE(SetEnvironmentVariableA("LV_TEST_NAME", "harbour"));
     char drive[16] = {};
     ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, sizeof drive), 0u);
     const std::string systemDrive = drive;
@@ -198,9 +200,14 @@ TEST(PlaceOfLauncher, ExpandsBeforeTakingTheDirectory) {
         // A backslash inside the variable moves the last one of the command.
         {"\"C:\\%LV_TEST_TAIL%\\Lumarra3D.exe\" \"%1\"", true, "C:\\Sub\\Viewer\\",
          "C:\\%LV_TEST_TAIL%\\", REG_EXPAND_SZ},
-        // An unknown variable stays as it is, as the shell leaves it.
+        // An unknown variable stays as it is, as the shell leaves it: plain text, REG_SZ.
         {"\"%LV_TEST_UNSET%\\Lumarra3D.exe\"", true, "%LV_TEST_UNSET%\\", "%LV_TEST_UNSET%\\",
-         REG_EXPAND_SZ},
+         REG_SZ},
+        // Expandable, but nothing to expand ("%1" is the shell's, not a variable): REG_SZ.
+        {"\"C:\\Viewer\\Lumarra3D.exe\" \"%1\"", true, "C:\\Viewer\\", "C:\\Viewer\\", REG_SZ},
+        // The variable is in the arguments only: the directory has nothing to expand.
+        {"\"C:\\Viewer\\Lumarra3D.exe\" %LV_TEST_NAME% \"%1\"", true, "C:\\Viewer\\",
+         "C:\\Viewer\\", REG_SZ},
         // REG_SZ is taken as it is written, percent signs and all.
         {"\"%SystemDrive%\\Viewer\\Lumarra3D.exe\" \"%1\"", false, "%SystemDrive%\\Viewer\\",
          "%SystemDrive%\\Viewer\\", REG_SZ},
@@ -216,20 +223,24 @@ TEST(PlaceOfLauncher, ExpandsBeforeTakingTheDirectory) {
     SetEnvironmentVariableA("LV_TEST_VIEWER", nullptr);
     SetEnvironmentVariableA("LV_TEST_PROGRAM", nullptr);
     SetEnvironmentVariableA("LV_TEST_TAIL", nullptr);
+    SetEnvironmentVariableA("LV_TEST_NAME", nullptr);
 }
 
 // The whole installation with the viewer registered through expandable values
 // in the real registry: the files land in the expanded directory, the lwtp
-// command and icon stay expandable.
+// command and icon stay expandable. Expandable values without a variable are
+// plain text: the lwtp values are REG_SZ, as all others.
 TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
     struct Case {
         const char* name;
         std::string variable;  // set to `value` in the installer's environment
         std::string value;
         std::string directory;  // the viewer's directory as the registry holds it
+        DWORD written = REG_EXPAND_SZ;
     };
     std::vector<Case> cases{
-        {"own variable", "LV_TEST_VIEWER_DIR", ViewerDir(), "%LV_TEST_VIEWER_DIR%"}};
+        {"own variable", "LV_TEST_VIEWER_DIR", ViewerDir(), "%LV_TEST_VIEWER_DIR%"},
+        {"no variable", "", "", ViewerDir(), REG_SZ}};
     // The scratch folders are in the temporary folder on the system drive.
     char drive[16] = {};
     ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, sizeof drive), 0u);
@@ -256,10 +267,10 @@ TEST_F(InstallTest, ExpandableViewerCommandIsExpandedForTheFiles) {
         EXPECT_EQ(ReadWholeFile(viewer_.File("LvLauncher.exe")).value_or(""), builtLauncher_);
         EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), kIniAfter);
         const test::StoredValue command = FetchClassesValue("lwtp\\Shell\\open\\command", "");
-        EXPECT_EQ(command.type, static_cast<DWORD>(REG_EXPAND_SZ));
+        EXPECT_EQ(command.type, c.written);
         EXPECT_EQ(command.bytes, Sz("\"" + c.directory + "\\LvLauncher.exe\" \"%1\""));
         const test::StoredValue icon = FetchClassesValue("lwtp\\DefaultIcon", "");
-        EXPECT_EQ(icon.type, static_cast<DWORD>(REG_EXPAND_SZ));
+        EXPECT_EQ(icon.type, c.written);
         EXPECT_EQ(icon.bytes, Sz(c.directory + "\\Lumarra3D.exe,1"));
         if (!c.variable.empty()) SetEnvironmentVariableA(c.variable.c_str(), nullptr);
     }
@@ -474,6 +485,76 @@ TEST_F(InstallTest, ConfigurationBytesSurviveThePatch) {
     WriteWholeFile(viewer_.File("Lumarra3D.ini"), before);
     ASSERT_TRUE(Install());
     EXPECT_EQ(ReadWholeFile(viewer_.File("Lumarra3D.ini")).value_or(""), after);
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"Lumarra3D.ini", "LvBridge.dll", "LvLauncher.exe"}));
+}
+
+// The file's own DACL as SDDL text ("" when it cannot be read).
+std::string DaclText(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return "";
+    }
+    char* text = nullptr;
+    std::string sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        sddl = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+
+// Gives a file rights of its own: a protected DACL in which everyone may write it.
+bool GiveEveryoneWriteAccess(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+            "D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFW;;;WD)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
+    }
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    const DWORD set =
+        SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    return set == ERROR_SUCCESS;
+}
+
+// A configuration file with rights of its own (a viewer under Program Files whose users
+// may save their settings) and hidden files keep their DACL and attributes through
+// the patch and the replacement of older deliverables.
+TEST_F(InstallTest, ReplacedFilesKeepTheirRightsAndAttributes) {
+    Register();
+    WriteWholeFile(viewer_.File("LvBridge.dll"), "older");
+    const std::string files[] = {viewer_.File("Lumarra3D.ini"), viewer_.File("LvBridge.dll")};
+    // What a new file in the folder gets: the rights the move alone would give.
+    const std::string fresh = viewer_.File("fresh.txt");
+    ASSERT_TRUE(WriteWholeFile(fresh, "x"));
+    const std::string folderRights = DaclText(fresh);
+    ASSERT_TRUE(DeleteFileA(fresh.c_str()));
+    std::vector<std::string> rights;
+    for (const std::string& file : files) {
+        ASSERT_TRUE(GiveEveryoneWriteAccess(file)) << file;
+        ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_HIDDEN)) << file;
+        rights.push_back(DaclText(file));
+        // (Wine keeps no DACL itself: it maps one to the file's Unix mode bits and back,
+        // which here gives everyone write access too.)
+        ASSERT_NE(rights.back(), folderRights) << file;
+    }
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(ReadWholeFile(files[0]).value_or(""), kIniAfter);
+    EXPECT_EQ(ReadWholeFile(files[1]).value_or(""), builtBridge_);
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(DaclText(files[i]), rights[i]);
+        EXPECT_EQ(GetFileAttributesA(files[i].c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    }
     EXPECT_EQ(Listing(),
               (std::vector<std::string>{"Lumarra3D.ini", "LvBridge.dll", "LvLauncher.exe"}));
 }

@@ -1,8 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +10,7 @@
 
 #include "support/environment.h"
 #include "support/own_namespace.h"
+#include "support/private_network.h"
 
 namespace lv::test {
 namespace {
@@ -47,27 +44,6 @@ bool UseOwnLaunchLock(std::string& why) {
     return true;
 }
 
-bool UseOwnNetwork(std::string& why) {
-    // Only this thread moves; the threads and processes it starts later follow it.
-    if (::unshare(CLONE_NEWNET) != 0) {
-        why = Reason("unshare(CLONE_NEWNET)");
-        return false;
-    }
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        why = Reason("socket");
-        return false;
-    }
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    if (up) {
-        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-        up = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    }
-    if (!up) why = Reason("loopback up");
-    ::close(fd);
-    return up;
-}
+bool UseOwnNetwork(std::string& why) { return EnterPrivateNetwork(why); }
 
 }  // namespace lv::test
