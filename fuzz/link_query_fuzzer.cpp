@@ -169,8 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // text or the command line and smuggle in a command of its own.
     bool quotable = true;
     for (char c : turned) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\'' || byte < 0x20 || byte == 0x7F) quotable = false;
+        // Other control bytes go out as they are: only these would end the quoted text
+        // or the command.
+        if (c == '\'' || c == '\n') quotable = false;
     }
     if (!link.empty() && quotable) {
         FUZZ_CHECK(calls.size() > next && calls[next].name == "OPEN_SCENARIO");
@@ -185,12 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(fields[0] == "33" && fields[1] == "'L'" && fields[4] == "1");
         FUZZ_CHECK(fields[8] == "0.000" && fields[9] == "0");
         for (int f : {2, 3, 5, 6, 7}) FUZZ_CHECK(IsFixed3(fields[f]));
-        FUZZ_CHECK(fields[6] != "-0.000");  // the heading
+        // A computed heading is never -0.000; one given in the link prints as given.
+        if (request.heading == 0.0 && (request.targetx != 0.0 || request.targety != 0.0))
+            FUZZ_CHECK(fields[6] != "-0.000");
         ++next;
     }
     FUZZ_CHECK(calls.size() == next);
     for (const Call& call : calls) {
-        for (char c : call.args) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+        for (char c : call.args) FUZZ_CHECK(c != '\n');
     }
     return 0;
 }

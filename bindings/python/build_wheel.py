@@ -363,6 +363,7 @@ print("installed wheel drove the viewer")
 def try_install(folder: str, viewer_sim: str) -> int:
     """Installs the Linux wheel of ``folder`` into a new virtual environment with
     ``pip install --no-index`` and drives the stand-in viewer with it."""
+    folder = os.path.abspath(folder)  # the steps below run in the scratch folder
     scratch = tempfile.mkdtemp(prefix="lvbridge-wheel-")
     sim = None
     try:
