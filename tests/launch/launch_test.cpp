@@ -17,6 +17,7 @@
 #include "bridge/core/bridge_state.h"
 #include "bridge/core/result_code.h"
 #include "launch/launch_fixture.h"
+#include "launch/start_lock_probe.h"
 #include "launch/running_viewer.h"
 #include "platform/sync.h"
 #include "support/environment.h"
@@ -226,18 +227,6 @@ TEST_F(LaunchTest, CloseBeforeAStartTakesTheLinksLock) {
     EXPECT_TRUE(link.WaitClosed());
 }
 #endif
-
-// Whether another launch could take the start lock now. Asked from a thread of its own:
-// a named mutex is recursive within the thread that holds it.
-bool StartLockIsFree() {
-    bool free = false;
-    std::thread probe([&free] {
-        platform::MachineLock lock;
-        free = lock.Acquire(bridge::kViewerStartLockName, 0);
-    });
-    probe.join();
-    return free;
-}
 
 std::vector<bool>& LockFreeAtAttempts() {
     static std::vector<bool> seen;

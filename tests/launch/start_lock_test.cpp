@@ -7,24 +7,13 @@
 #include <thread>
 
 #include "bridge/launch/launch_and_connect.h"
+#include "launch/start_lock_probe.h"
 #include "platform/sync.h"
 #include "support/environment.h"
 #include "support/files.h"
 
 namespace lv::test {
 namespace {
-
-// Whether the start lock can be taken now, asked from a thread of its own (a named
-// mutex is recursive within the thread that holds it).
-bool FreeElsewhere() {
-    bool free = false;
-    std::thread probe([&free] {
-        platform::MachineLock lock;
-        free = lock.Acquire(bridge::kViewerStartLockName, 0);
-    });
-    probe.join();
-    return free;
-}
 
 #ifdef _WIN32
 // Each row: the scope the holder had, the scope the other launch has, whether the other
@@ -51,7 +40,7 @@ TEST(StartLock, ScopesKeepLaunchesApart) {
         platform::MachineLock held;
         ASSERT_TRUE(held.Acquire(bridge::kViewerStartLockName, 0));
         env.Set(platform::kLockScopeVariable, c.other);
-        EXPECT_EQ(FreeElsewhere(), c.free);
+        EXPECT_EQ(StartLockIsFree(), c.free);
     }
 }
 #else
@@ -62,9 +51,9 @@ TEST(StartLock, RuntimeDirectoriesKeepLaunchesApart) {
     ScopedEnvironment env("XDG_RUNTIME_DIR", first.Path().string());
     platform::MachineLock held;
     ASSERT_TRUE(held.Acquire(bridge::kViewerStartLockName, 0));
-    EXPECT_FALSE(FreeElsewhere());
+    EXPECT_FALSE(StartLockIsFree());
     env.Set("XDG_RUNTIME_DIR", second.Path().string());
-    EXPECT_TRUE(FreeElsewhere());
+    EXPECT_TRUE(StartLockIsFree());
 }
 #endif
 
