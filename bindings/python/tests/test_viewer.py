@@ -209,12 +209,15 @@ class Callbacks(unittest.TestCase):
         lock = threading.Lock()
         failures = []
         viewer_box = {}
+        viewer_set = threading.Event()
 
         def on_command(name, args):
             with lock:
                 calls.append((name, args, threading.get_ident()))
                 n = len(calls)
             mark = f"cb{n}"
+            # The viewer's commands may come before connect() has returned.
+            viewer_set.wait()
             answer = viewer_box["viewer"].send("ECHO", mark)
             if answer != mark:
                 failures.append(f"callback {n} got {answer!r} for {mark!r}")
@@ -229,6 +232,7 @@ class Callbacks(unittest.TestCase):
 
         with lvbridge.connect(port=sim.port, on_command=on_command) as viewer:
             viewer_box["viewer"] = viewer
+            viewer_set.set()
             threads = [threading.Thread(target=sender, args=(k,)) for k in range(senders)]
             for t in threads:
                 t.start()
@@ -385,12 +389,16 @@ class Callbacks(unittest.TestCase):
                 lvbridge.connect(port=sim.port)
             except RuntimeError as error:
                 seen.append(str(error))
+            # The viewer's command may come before connect() has returned.
+            viewer_set.wait()
             viewer_box["viewer"].close()
             return None
 
         viewer_box = {}
+        viewer_set = threading.Event()
         viewer = lvbridge.connect(port=sim.port, on_command=on_command, on_broken=ended.set)
         viewer_box["viewer"] = viewer
+        viewer_set.set()
         self.assertTrue(ended.wait(support.EVENT_TIMEOUT))
         self.assertFalse(viewer.connected)
         self.assertEqual(len(seen), 1)
