@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "bridge/core/frame_length.h"
 #include "platform/trace_file.h"
 
 namespace lv::bridge {
@@ -88,9 +89,8 @@ void WriteTraceLine(trace::Direction direction, std::uint32_t length, std::strin
 
 void WriteRawTraceLines(trace::Direction direction, std::string_view bytes) {
     while (bytes.size() >= 4) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::uint64_t length =
-            p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint64_t{p[3]} << 24);
+            FrameLengthAt(reinterpret_cast<const unsigned char*>(bytes.data()));
         if (4 + length > bytes.size()) break;
         WriteTraceLine(direction, static_cast<std::uint32_t>(length), bytes.substr(4, length), {});
         bytes.remove_prefix(4 + length);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bridge/core/frame_length.h"
 #include "bridge/core/frame_trace.h"
 #include "bridge/core/result_code.h"
 #include "bridge/core/socket_channel.h"
@@ -13,13 +14,6 @@ namespace {
 
 // Frames up to this size go out in one send call: length, header and payload together.
 constexpr std::uint32_t kCoalesceLimit = 16 * 1024;
-
-void PutLength(char* out, std::uint32_t length) {
-    out[0] = static_cast<char>(length & 0xFF);
-    out[1] = static_cast<char>((length >> 8) & 0xFF);
-    out[2] = static_cast<char>((length >> 16) & 0xFF);
-    out[3] = static_cast<char>((length >> 24) & 0xFF);
-}
 
 bool HasTag(const char* bytes, std::uint32_t length, const char* tag) {
     return length >= 4 && std::memcmp(bytes, tag, 4) == 0;
@@ -71,13 +65,13 @@ std::int32_t SendFrame(SocketChannel& channel, const char* header, std::uint32_t
     TraceFrame(trace::Direction::Out, length, {header, headerLength}, {payload, payloadLength});
     if (total + 4 <= kCoalesceLimit) {
         char frame[kCoalesceLimit];
-        PutLength(frame, length);
+        PutFrameLength(frame, length);
         std::memcpy(frame + 4, header, headerLength);
         if (payloadLength > 0) std::memcpy(frame + 4 + headerLength, payload, payloadLength);
         return channel.Send(frame, 4 + length, nullptr, 0, sentOnLink);
     }
     std::string head(4 + headerLength, '\0');
-    PutLength(head.data(), length);
+    PutFrameLength(head.data(), length);
     std::memcpy(head.data() + 4, header, headerLength);
     return channel.Send(head.data(), static_cast<std::uint32_t>(head.size()), payload,
                         payloadLength, sentOnLink);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bridge/core/frame_length.h"
 #include "bridge/core/result_code.h"
 #include "platform/memory.h"
 
@@ -245,10 +246,8 @@ std::int32_t SocketChannel::BrokenOr(std::int32_t intactResult) {
 bool SocketChannel::WholeFrameStaged() const {
     std::uint32_t staged = stageEnd_ - stageBegin_;
     if (staged < 4) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(stage_ + stageBegin_);
     std::uint64_t length =
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        FrameLengthAt(reinterpret_cast<const unsigned char*>(stage_ + stageBegin_));
     return length + 4 <= staged;
 }
 
@@ -353,9 +352,7 @@ std::int32_t SocketChannel::ReadLength(std::uint32_t& length) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     std::int32_t r = ReadExact(bytes, 4);
     if (r != Ok) return r;
-    length = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-             (static_cast<std::uint32_t>(bytes[2]) << 16) |
-             (static_cast<std::uint32_t>(bytes[3]) << 24);
+    length = FrameLengthAt(bytes);
     return Ok;
 }
 
