@@ -20,7 +20,7 @@
 
 #include "bridge/core/frames.h"
 #include "bridge/core/message.h"
-#include "bridge/core/reader_thread.h"
+#include "bridge/core/link_reader.h"
 #include "bridge/core/receive_buffer.h"
 #include "bridge/core/socket_channel.h"
 #include "fuzz/fuzz_check.h"
@@ -149,8 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(peer != net::kInvalidSocket);
     std::thread writer(Feed, peer, stream, streamSize, piece);
 
-    lv::bridge::ReaderThread reader;
-    reader.Link(nullptr, &channel, nullptr, nullptr);
     std::vector<Handed> handed;
     // Every frame takes at least its 4 length bytes off the stream: more steps
     // than that mean that the reader no longer advances.
@@ -158,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t step = 0;; ++step) {
         FUZZ_CHECK(step <= stepLimit);
         Message message;
-        if (reader.ReadOneFrame(message) != 0 || message.kind == lv::bridge::Broken) break;
+        if (lv::bridge::ReadOneFrame(channel, message) != 0 || message.kind == lv::bridge::Broken)
+            break;
         if (message.kind == lv::bridge::Return) {
             const lv::bridge::ReceiveBuffer& b = channel.Buffer(lv::bridge::kReturnBuffer);
             FUZZ_CHECK(b.used == 0 || (b.data != nullptr && b.used < b.capacity));

@@ -14,7 +14,7 @@ std::int32_t ReadOneFrame(SocketChannel& channel, Message& message) {
     message.kind = None;
     message.name.clear();
     message.args.clear();
-    std::int32_t polled = channel.IsConnected() ? channel.Poll() : -1;
+    std::int32_t polled = channel.Poll();
     if (polled < 0) {
         message.kind = Broken;
         return NotConnected;

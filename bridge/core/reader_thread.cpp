@@ -20,10 +20,6 @@ void ReaderThread::Link(RequestDispatcher* dispatcher, SocketChannel* channel,
     reader_ = reader;
 }
 
-std::int32_t ReaderThread::ReadOneFrame(Message& message) {
-    return lv::bridge::ReadOneFrame(*channel_, message);
-}
-
 void ReaderThread::Run() {
     platform::Semaphore& wake = dispatcher_->ReaderWakeSignal();
     std::uint64_t lastServes = dispatcher_->Serves();

@@ -6,9 +6,6 @@
 // bounds), and it makes sure the end of its link is reported.
 #pragma once
 
-#include <cstdint>
-
-#include "bridge/core/message.h"
 #include "bridge/core/worker_thread.h"
 
 namespace lv::bridge {
@@ -25,8 +22,6 @@ public:
 
     void Link(RequestDispatcher* dispatcher, SocketChannel* channel, ResponseSlot* responses,
               LinkReader* reader);
-    // One frame off the linked channel (see ReadOneFrame in link_reader.h).
-    std::int32_t ReadOneFrame(Message& message);
     void Run() override;
 
 private:
