@@ -11,7 +11,8 @@ namespace lv::test {
 
 namespace {
 
-std::vector<unsigned char> ReadTcpTable() {
+// The rows of the IPv4 TCP table, copied out of the buffer they come in.
+std::vector<MIB_TCPROW> Rows() {
     ULONG size = 0;
     std::vector<unsigned char> buffer;
     DWORD result = ERROR_INSUFFICIENT_BUFFER;
@@ -21,18 +22,15 @@ std::vector<unsigned char> ReadTcpTable() {
         size = static_cast<ULONG>(buffer.size());
         result = GetTcpTable(reinterpret_cast<MIB_TCPTABLE*>(buffer.data()), &size, FALSE);
     }
-    if (result != NO_ERROR) buffer.clear();
-    return buffer;
+    if (result != NO_ERROR) return {};
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
+    return std::vector<MIB_TCPROW>(table->table, table->table + table->dwNumEntries);
 }
 
 }  // namespace
 
 bool EstablishedAtLocalPort(std::uint16_t port) {
-    std::vector<unsigned char> buffer = ReadTcpTable();
-    if (buffer.empty()) return false;
-    const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-        const MIB_TCPROW& row = table->table[i];
+    for (const MIB_TCPROW& row : Rows()) {
         if (row.dwLocalAddr == htonl(INADDR_LOOPBACK) &&
             ntohs(static_cast<u_short>(row.dwLocalPort)) == port &&
             row.dwState == MIB_TCP_STATE_ESTAB)
@@ -43,11 +41,7 @@ bool EstablishedAtLocalPort(std::uint16_t port) {
 
 std::vector<std::uint16_t> ConnectingTo(std::uint16_t port) {
     std::vector<std::uint16_t> ports;
-    std::vector<unsigned char> buffer = ReadTcpTable();
-    if (buffer.empty()) return ports;
-    const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-        const MIB_TCPROW& row = table->table[i];
+    for (const MIB_TCPROW& row : Rows()) {
         if (row.dwRemoteAddr == htonl(INADDR_LOOPBACK) &&
             ntohs(static_cast<u_short>(row.dwRemotePort)) == port &&
             row.dwState == MIB_TCP_STATE_SYN_SENT)
