@@ -24,8 +24,6 @@ std::size_t FindLanguage(const char* text) {
 
 std::size_t CurrentLanguage() { return currentLanguage.load(); }
 
-void SetCurrentLanguage(std::size_t index) { ChooseLanguage(index); }
-
 std::size_t ChooseLanguage(std::size_t index) {
     if (index >= kLanguageCount) return currentLanguage.load();
     currentLanguage.store(index);

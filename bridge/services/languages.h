@@ -16,7 +16,6 @@ std::size_t FindLanguage(const char* text);
 
 // The current language index: English at load, kept across connections.
 std::size_t CurrentLanguage();
-void SetCurrentLanguage(std::size_t index);
 // Makes a known index the current language; gives the language then in effect
 // (the index, or the current one for an unknown index), in one step.
 std::size_t ChooseLanguage(std::size_t index);

@@ -29,11 +29,11 @@ TEST(LanguagesTest, FirstThreeCharactersNameTheLanguage) {
 
 TEST(LanguagesTest, CurrentLanguageTakesOnlyKnownIndexes) {
     EXPECT_EQ(CurrentLanguage(), kEnglish);
-    SetCurrentLanguage(2);
+    EXPECT_EQ(ChooseLanguage(2), 2u);
     EXPECT_EQ(CurrentLanguage(), 2u);
-    SetCurrentLanguage(3);
+    EXPECT_EQ(ChooseLanguage(3), 2u);
     EXPECT_EQ(CurrentLanguage(), 2u);
-    SetCurrentLanguage(kEnglish);
+    EXPECT_EQ(ChooseLanguage(kEnglish), kEnglish);
     EXPECT_EQ(CurrentLanguage(), kEnglish);
 }
 
