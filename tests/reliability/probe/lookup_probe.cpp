@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
         _exit(1);
     }
     LvResult r = connect.get();
+    // Both calls have returned: their threads are joined here, as _exit would leave
+    // them unjoined (ThreadSanitizer reports that as a thread leak and fails the probe).
+    disconnect = {};
+    connect = {};
     std::printf(
         "[ measured ] LvDisconnect returned after %lld ms, the connect after %lld ms "
         "(result %d)\n",
